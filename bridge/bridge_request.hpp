@@ -1,0 +1,22 @@
+#pragma once
+// One call from the page, the same record for both transports.
+#include <cstdint>
+#include <string>
+
+#include "bridge/reply.hpp"
+#include "support/http_headers.hpp"
+#include "support/url/url.hpp"
+
+namespace vornex {
+
+struct BridgeRequest {
+    std::string command;
+    std::uint32_t callback = 0;
+    std::uint32_t error = 0;
+    url::Url page_url;
+    Payload body;
+    HttpHeaders headers;
+    std::string invoke_key;
+};
+
+}  // namespace vornex

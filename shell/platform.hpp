@@ -1,0 +1,131 @@
+#pragma once
+// The seam between the portable core and an operating system. A backend translates these calls
+// to its toolkit and reports what happens through `PlatformDelegate`; it never formats a reply
+// text or decides an access question.
+//
+// Threads: `post` and `is_main_thread` may be called from any thread; everything else runs on
+// the main thread (the one that runs the event loop), and the delegate is called there too.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/reply.hpp"
+#include "manifest/app_manifest.hpp"
+#include "shell/geometry.hpp"
+#include "support/http_headers.hpp"
+#include "support/url/url.hpp"
+
+namespace vornex {
+
+class MenuNode;
+
+// A failure of the window layer, as its own message.
+template <class T>
+using WindowResult = std::expected<T, std::string>;
+
+// One request to the `ipc` scheme, and its reply. The responder may be called from any thread.
+struct SchemeRequest {
+    std::string method;
+    std::string url;
+    HttpHeaders headers;
+    Bytes body;
+};
+struct SchemeResponse {
+    int status = 200;
+    HttpHeaders headers;
+    Bytes body;
+};
+using SchemeResponder = std::function<void(SchemeResponse)>;
+
+enum class Frame { Inner, Outer };
+enum class WindowFlag {
+    Fullscreen, Minimized, Maximized, Focused, Decorated, Resizable,
+    Maximizable, Minimizable, Closable, Visible, Enabled, AlwaysOnTop,
+};
+
+enum class DragKind { Enter, Over, Drop, Leave };
+struct DragEvent {
+    DragKind kind = DragKind::Enter;
+    std::vector<std::string> paths;  // Enter and Drop
+    PixelPointF position;            // all but Leave
+};
+
+// Everything a backend needs to create one web view.
+struct WebviewSetup {
+    std::string label;
+    std::string window_label;
+    url::Url start_url;
+    std::vector<std::string> page_scripts;  // run in order at the start of every document
+    // The spec's data folder; when none, the backend uses its per-user data folder joined with
+    // the application identifier.
+    std::optional<std::string> data_directory;
+    std::string app_identifier;
+    std::string browser_args;
+    bool zoom_hotkeys = false;
+    bool javascript = true;
+    bool devtools = false;
+    bool incognito = false;
+    bool drag_drop = true;
+    std::optional<std::string> user_agent;
+};
+
+// What the platform reports, on the main thread.
+class PlatformDelegate {
+public:
+    virtual ~PlatformDelegate() = default;
+    virtual void on_scheme_request(std::string_view webview, SchemeRequest request, SchemeResponder respond) = 0;
+    virtual void on_post_message(std::string_view webview, std::string_view document_url, std::string message) = 0;
+    virtual void on_window_resized(std::string_view window, PixelSize size) = 0;
+    virtual void on_window_moved(std::string_view window, PixelPoint position) = 0;
+    // Answers whether the window may close.
+    virtual bool on_close_requested(std::string_view window) = 0;
+    virtual void on_window_destroyed(std::string_view window) = 0;
+    virtual void on_focus_changed(std::string_view window, bool focused) = 0;
+    virtual void on_scale_changed(std::string_view window, double scale_factor, PixelSize size) = 0;
+    virtual void on_theme_changed(std::string_view window, Theme theme) = 0;
+    virtual void on_window_drag(std::string_view window, const DragEvent& event) = 0;
+    virtual void on_webview_drag(std::string_view webview, const DragEvent& event) = 0;
+    virtual void on_menu_item_activated(std::string_view item_id) = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Start-up, in this order. `create_event_loop` also makes the process DPI aware.
+    virtual WindowResult<void> create_event_loop(PlatformDelegate& delegate) = 0;
+    virtual WindowResult<void> create_window(const WindowSpec& spec, const WebviewSetup& webview,
+                                             const RgbaImage& icon) = 0;
+    // Runs until the last window is gone or `exit` is called; answers the exit code.
+    virtual int run_event_loop() = 0;
+    virtual void exit(int code) = 0;
+
+    // Any thread. False when the event loop has ended and the task will never run.
+    virtual bool post(std::function<void()> task) = 0;
+    virtual bool is_main_thread() const = 0;
+
+    virtual WindowResult<void> evaluate_script(std::string_view webview, std::string script) = 0;
+
+    virtual WindowResult<double> scale_factor(std::string_view window) = 0;
+    virtual WindowResult<PixelPoint> position(std::string_view window, Frame frame) = 0;
+    virtual WindowResult<PixelSize> size(std::string_view window, Frame frame) = 0;
+    virtual WindowResult<bool> flag(std::string_view window, WindowFlag flag) = 0;
+    virtual WindowResult<std::string> title(std::string_view window) = 0;
+    virtual WindowResult<Theme> theme(std::string_view window) = 0;
+    virtual WindowResult<void> set_maximized(std::string_view window, bool maximized) = 0;
+
+    virtual WindowResult<std::optional<MonitorInfo>> current_monitor(std::string_view window) = 0;
+    virtual WindowResult<std::optional<MonitorInfo>> primary_monitor() = 0;
+    virtual WindowResult<std::vector<MonitorInfo>> available_monitors() = 0;
+    virtual WindowResult<PixelPointF> cursor_position() = 0;
+
+    virtual WindowResult<PixelPoint> webview_position(std::string_view webview) = 0;
+    virtual WindowResult<PixelSize> webview_size(std::string_view webview) = 0;
+};
+
+}  // namespace vornex
