@@ -93,9 +93,16 @@ public:
     virtual void on_menu_item_activated(std::string_view item_id) = 0;
 };
 
+// Which path rules the `path` commands and the page's path separators follow.
+enum class PathStyle { Windows, Posix };
+
 class Platform {
 public:
     virtual ~Platform() = default;
+
+    // The operating-system name the page script reports ("windows", "linux").
+    virtual std::string_view os_name() const = 0;
+    virtual PathStyle path_style() const = 0;
 
     // Start-up, in this order. `create_event_loop` also makes the process DPI aware.
     virtual WindowResult<void> create_event_loop(PlatformDelegate& delegate) = 0;
