@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "bridge/reply.hpp"
 #include "support/args.hpp"
@@ -15,6 +17,8 @@
 namespace vornex {
 
 class Shell;
+class Platform;
+class ChannelDataQueue;
 
 struct ChannelArg {
     std::uint32_t callback_id = 0;
@@ -39,14 +43,28 @@ public:
 
     // Any thread.
     void send(Payload message);
+    // Sends JSON that is already written as text.
+    void send_json_text(std::string json_text);
     std::uint32_t callback_id() const { return callback_id_; }
 
 private:
-    Shell& shell_;
+    // Wraps `value` (a JavaScript expression) as this channel's message and evaluates it.
+    void deliver(std::string_view value, std::optional<std::uint32_t> index);
+    // Parks a large message in the channel-data queue; the page fetches it.
+    void park(Payload body, std::optional<std::uint32_t> index);
+    std::optional<std::uint32_t> take_index();
+
+    // The platform and the queue, not the shell: a channel may be released while the shell goes.
+    Platform& platform_;
+    ChannelDataQueue& queue_;
     std::string webview_;
     std::uint32_t callback_id_;
     Flavour flavour_;
     std::atomic<std::uint32_t> next_index_{0};
 };
+
+// Channel messages below these sizes go to the page in the script itself.
+inline constexpr std::size_t channel_json_threshold = 8'192;
+inline constexpr std::size_t channel_bytes_threshold = 1'024;
 
 }  // namespace vornex

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "access/replies.hpp"
+#include "bridge/page_script.hpp"
+#include "events/emit.hpp"
 #include "vornex/names.hpp"
 
 namespace vornex {
@@ -100,7 +102,24 @@ WebviewSetup Shell::webview_setup(const WindowSpec& spec) const {
     setup.incognito = spec.incognito;
     setup.drag_drop = spec.drag_drop_enabled;
     setup.user_agent = spec.user_agent;
+    setup.page_scripts = page_scripts(setup.label);
     return setup;
+}
+
+std::vector<std::string> Shell::page_scripts(std::string_view webview) const {
+    // A window's web view carries the window's label.
+    auto spec = std::ranges::find(manifest_.windows, webview, &WindowSpec::label);
+    if (spec == manifest_.windows.end()) return {};
+    PageScriptInputs inputs;
+    inputs.os_name = platform_.os_name();
+    inputs.path_style = platform_.path_style();
+    inputs.invoke_key = key_.text();
+    inputs.freeze_prototype = manifest_.security.freeze_prototype;
+    inputs.use_https_scheme = spec->use_https_scheme;
+    inputs.window_label = spec->label;
+    inputs.webview_label = webview;
+    for (const auto& [name, handler] : namespaces_) inputs.namespaces.emplace_back(name, handler->page_script());
+    return render_page_scripts(inputs);
 }
 
 WindowResult<void> Shell::create_windows() {
@@ -114,6 +133,8 @@ WindowResult<void> Shell::create_windows() {
             windows_.push_back(spec.label);
             webviews_.push_back({setup.label, spec.label});
         }
+        emit_event(*this, builtin_event::name(builtin_event::window_created), Json{{"label", spec.label}});
+        emit_event(*this, builtin_event::name(builtin_event::webview_created), Json{{"label", setup.label}});
     }
     return {};
 }
@@ -156,12 +177,19 @@ void Shell::dispatch(std::string_view webview, BridgeRequest request, std::funct
 
 void Shell::on_window_destroyed(std::string_view window) {
     bool last = false;
+    std::vector<std::string> gone_webviews;
     {
         std::lock_guard guard(registry_lock_);
         std::erase(windows_, window);
+        for (const auto& entry : webviews_)
+            if (entry.window_label == window) gone_webviews.push_back(entry.label);
         std::erase_if(webviews_, [&](const WebviewEntry& e) { return e.window_label == window; });
         last = windows_.empty();
     }
+    // A gone page can hear nothing; its listeners go with it.
+    for (const auto& webview : gone_webviews) listeners_.remove_webview(webview);
+    auto filter = EventFilter::window_event(std::string(window));
+    emit_event(*this, builtin_event::name(builtin_event::destroyed), nullptr, &filter);
     if (last) platform_.exit(0);
 }
 

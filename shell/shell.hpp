@@ -17,6 +17,9 @@
 #include "bridge/bridge_request.hpp"
 #include "bridge/invocation.hpp"
 #include "bridge/invoke_key.hpp"
+#include "bridge/channel_data.hpp"
+#include "bridge/page_calls.hpp"
+#include "events/listener_registry.hpp"
 #include "manifest/app_manifest.hpp"
 #include "shell/platform.hpp"
 #include "shell/worker_pool.hpp"
@@ -43,6 +46,8 @@ public:
     AccessControl& access() { return access_; }
     const OriginClassifier& origins() const { return origins_; }
     const InvokeKey& invoke_key() const { return key_; }
+    ListenerRegistry& listeners() { return listeners_; }
+    ChannelDataQueue& channel_data() { return channel_data_; }
 
     // Command namespaces, in registration order (which is also the order of their page scripts).
     void register_namespace(std::string name, std::shared_ptr<CommandNamespace> handler);
@@ -56,6 +61,9 @@ public:
     std::vector<WebviewEntry> webviews() const;
     bool has_window(std::string_view label) const;
     std::optional<std::string> window_of(std::string_view webview) const;
+
+    // The ordered page script of a web view of the manifest's windows (empty for an unknown label).
+    std::vector<std::string> page_scripts(std::string_view webview) const;
 
     // Creates every window of the manifest marked for creation; the first failure stops.
     WindowResult<void> create_windows();
@@ -101,6 +109,9 @@ private:
     std::vector<std::string> windows_;
     std::vector<WebviewEntry> webviews_;
 
+    ListenerRegistry listeners_;
+    ChannelDataQueue channel_data_;
+
     WorkerPool workers_;  // last: its threads stop before the rest goes away
 };
 
@@ -119,7 +130,7 @@ auto Shell::on_main(F&& task) -> std::expected<typename std::invoke_result_t<F>:
     auto promise = std::make_shared<std::promise<Result>>();
     auto future = promise->get_future();
     if (!platform_.post([promise, task = std::forward<F>(task)]() mutable { promise->set_value(task()); }))
-        return std::unexpected(runtime_error("the event loop has been closed"));
+        return std::unexpected(runtime_error(event_loop_closed));
     try {
         return finish(future.get());
     } catch (const std::future_error&) {

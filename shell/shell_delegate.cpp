@@ -1,27 +1,88 @@
-// What the shell does with the platform's reports. The bridge transports and the built-in events
-// plug in here.
+// What the shell does with the platform's reports: bridge requests go to the transports, window
+// and web view happenings become the built-in events.
 #include "shell/shell.hpp"
 
-namespace vornex {
+#include <algorithm>
 
-void Shell::on_scheme_request(std::string_view, SchemeRequest, SchemeResponder respond) {
-    SchemeResponse response;
-    response.status = 500;
-    response.headers.set("Content-Type", "text/plain");
-    std::string_view text = "the scheme transport is not available";
-    response.body.assign(text.begin(), text.end());
-    respond(std::move(response));
+#include "bridge/post_message.hpp"
+#include "bridge/scheme_transport.hpp"
+#include "events/emit.hpp"
+
+namespace vornex {
+namespace {
+
+void emit_window_event(Shell& shell, std::string_view window, std::string_view suffix, const Json& payload) {
+    auto filter = EventFilter::window_event(std::string(window));
+    emit_event(shell, builtin_event::name(suffix), payload, &filter);
 }
 
-void Shell::on_post_message(std::string_view, std::string_view, std::string) {}
-void Shell::on_window_resized(std::string_view, PixelSize) {}
-void Shell::on_window_moved(std::string_view, PixelPoint) {}
-bool Shell::on_close_requested(std::string_view) { return true; }
-void Shell::on_focus_changed(std::string_view, bool) {}
-void Shell::on_scale_changed(std::string_view, double, PixelSize) {}
-void Shell::on_theme_changed(std::string_view, Theme) {}
-void Shell::on_window_drag(std::string_view, const DragEvent&) {}
-void Shell::on_webview_drag(std::string_view, const DragEvent&) {}
+// The event name and payload of one drag report.
+std::pair<std::string_view, Json> drag_event(const DragEvent& event) {
+    Json position = to_json(event.position);
+    switch (event.kind) {
+        case DragKind::Enter: return {builtin_event::drag_enter, Json{{"paths", event.paths}, {"position", position}}};
+        case DragKind::Over: return {builtin_event::drag_over, Json{{"position", position}}};
+        case DragKind::Drop: return {builtin_event::drag_drop, Json{{"paths", event.paths}, {"position", position}}};
+        case DragKind::Leave: break;
+    }
+    return {builtin_event::drag_leave, nullptr};
+}
+
+}  // namespace
+
+void Shell::on_scheme_request(std::string_view webview, SchemeRequest request, SchemeResponder respond) {
+    scheme::serve(*this, webview, std::move(request), std::move(respond));
+}
+
+void Shell::on_post_message(std::string_view webview, std::string_view document_url, std::string message) {
+    serve_post_message(*this, webview, document_url, message);
+}
+
+void Shell::on_window_resized(std::string_view window, PixelSize size) {
+    emit_window_event(*this, window, builtin_event::resize, to_json(size));
+}
+
+void Shell::on_window_moved(std::string_view window, PixelPoint position) {
+    emit_window_event(*this, window, builtin_event::move, to_json(position));
+}
+
+bool Shell::on_close_requested(std::string_view window) {
+    // Only a listener aimed at this very window keeps it open; one for any target does not.
+    const auto event = builtin_event::name(builtin_event::close_requested);
+    const bool vetoed = listeners_.has_window_listener(event, window);
+    emit_window_event(*this, window, builtin_event::close_requested, nullptr);
+    return !vetoed;
+}
+
+void Shell::on_focus_changed(std::string_view window, bool focused) {
+    emit_window_event(*this, window, focused ? builtin_event::focus : builtin_event::blur, nullptr);
+}
+
+void Shell::on_scale_changed(std::string_view window, double scale_factor, PixelSize size) {
+    emit_window_event(*this, window, builtin_event::scale_change,
+                      Json{{"scaleFactor", scale_factor}, {"size", to_json(size)}});
+}
+
+void Shell::on_theme_changed(std::string_view window, Theme theme) {
+    emit_window_event(*this, window, builtin_event::theme_changed, theme_name(theme));
+}
+
+void Shell::on_window_drag(std::string_view window, const DragEvent& event) {
+    auto [suffix, payload] = drag_event(event);
+    // A web view window's own drags reach listeners of its label in any labelled form.
+    const bool webview_window = std::ranges::any_of(
+        webviews(), [&](const WebviewEntry& e) { return e.label == window && e.window_label == window; });
+    auto filter = webview_window ? EventFilter::aimed_at({ListenTarget::Kind::AnyLabel, std::string(window)})
+                                 : EventFilter::window_event(std::string(window));
+    emit_event(*this, builtin_event::name(suffix), payload, &filter);
+}
+
+void Shell::on_webview_drag(std::string_view webview, const DragEvent& event) {
+    auto [suffix, payload] = drag_event(event);
+    auto filter = EventFilter::webview_event(std::string(webview));
+    emit_event(*this, builtin_event::name(suffix), payload, &filter);
+}
+
 void Shell::on_menu_item_activated(std::string_view) {}
 
 }  // namespace vornex

@@ -1,0 +1,107 @@
+// Script 4: the pattern record, the ipc dispatcher, the callback table with `invoke`, and the
+// event delivery function.
+(function () {
+  __TEMPLATE_freeze_prototype__
+  const internals = window['@internals_object@'];
+  const define = (target, name, value) => Object.defineProperty(target, name, { value });
+
+  // The pattern record.
+  const deepFreeze = (value) => {
+    if (value !== null && typeof value === 'object') {
+      for (const member of Object.values(value)) deepFreeze(member);
+      Object.freeze(value);
+    }
+    return value;
+  };
+  const pattern = deepFreeze(__TEMPLATE_pattern__);
+  define(internals, '@pattern_record@', pattern);
+
+  // The ipc dispatcher.
+  define(
+    internals,
+    'ipc',
+    Object.freeze((message) => {
+      if (pattern.pattern === 'brownfield') {
+        internals.postMessage(message);
+      } else {
+        console.error(`unknown page pattern "${pattern.pattern}": the call stays pending`);
+      }
+    }),
+  );
+
+  // Custom scheme URLs: `{protocol}` in the template names the scheme handler.
+  const schemeUrlTemplate = __TEMPLATE_scheme_url__;
+  define(internals, 'convertFileSrc', (filePath, protocol = 'asset') =>
+    schemeUrlTemplate.replace('{protocol}', protocol) + encodeURIComponent(filePath),
+  );
+
+  // The callback table.
+  const callbacks = new Map();
+  const randomId = () => window.crypto.getRandomValues(new Uint32Array(1))[0];
+  define(internals, 'callbacks', callbacks);
+  define(internals, 'transformCallback', (callback, once = false) => {
+    const id = randomId();
+    callbacks.set(id, (value) => {
+      if (once) callbacks.delete(id);
+      return callback && callback(value);
+    });
+    return id;
+  });
+  define(internals, 'unregisterCallback', (id) => callbacks.delete(id));
+  define(internals, 'runCallback', (id, value) => {
+    const callback = callbacks.get(id);
+    if (callback) {
+      callback(value);
+    } else {
+      console.warn(`no callback is registered under id ${id}: its reply is ignored`);
+    }
+  });
+
+  // Sends made before the dispatcher exists wait for it, checked every 50 ms.
+  const queued = [];
+  let waiting = false;
+  const whenDispatcherReady = (send) => {
+    if (Object.prototype.hasOwnProperty.call(internals, 'ipc')) return send();
+    queued.push(send);
+    if (waiting) return undefined;
+    waiting = true;
+    const timer = setInterval(() => {
+      if (!Object.prototype.hasOwnProperty.call(internals, 'ipc')) return;
+      clearInterval(timer);
+      waiting = false;
+      for (const pending of queued.splice(0)) pending();
+    }, 50);
+    return undefined;
+  };
+
+  define(
+    internals,
+    'invoke',
+    (cmd, payload = {}, options) =>
+      new Promise((resolve, reject) => {
+        const callback = internals.transformCallback((value) => {
+          resolve(value);
+          callbacks.delete(error);
+        }, true);
+        const error = internals.transformCallback((value) => {
+          reject(value);
+          callbacks.delete(callback);
+        }, true);
+        whenDispatcherReady(() => internals.ipc({ cmd, callback, error, payload, options }));
+      }),
+  );
+
+  // Event delivery: the shell names the listeners of this page that an emission reaches.
+  define(window, '__internal_unstable_listeners_function_id__', (event, ids) => {
+    const table = window['__internal_unstable_listeners_object_id__'];
+    const listeners = table ? table[event.event] : undefined;
+    if (!listeners) return;
+    for (const id of ids) {
+      const listener = listeners[id];
+      if (listener) {
+        event.id = id;
+        internals.runCallback(listener.handlerId, event);
+      }
+    }
+  });
+})();

@@ -1,0 +1,81 @@
+// Script 2: the transport. A call goes over the `ipc` scheme; once a request fails at network
+// level, this document sends every call through the host message channel instead.
+(function () {
+  const internals = window['@internals_object@'];
+  const osName = __TEMPLATE_os_name__;
+  const invokeKey = __TEMPLATE_invoke_key__;
+  const encode = __TEMPLATE_encoder__;
+  // Below this size a binary reply is read in one piece; above it, chunk by chunk from the stream,
+  // which is far faster for very large bodies in some engines.
+  const streamThreshold = 1024 * 1024;
+  let schemeFailed = false;
+
+  async function readBinary(response) {
+    const declared = Number(response.headers.get('Content-Length'));
+    if (!response.body || (declared > 0 && declared < streamThreshold)) return response.arrayBuffer();
+    const reader = response.body.getReader();
+    const chunks = [];
+    let total = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      total += value.byteLength;
+    }
+    const joined = new Uint8Array(total);
+    let offset = 0;
+    for (const chunk of chunks) {
+      joined.set(chunk, offset);
+      offset += chunk.byteLength;
+    }
+    return joined.buffer;
+  }
+
+  function readReply(response) {
+    const type = (response.headers.get('Content-Type') || '').split(',')[0];
+    if (type === 'application/json') return response.json();
+    if (type === 'text/plain') return response.text();
+    return readBinary(response);
+  }
+
+  function sendByPostMessage(message) {
+    const { cmd, callback, error, payload, options } = message;
+    const { data } = encode({
+      cmd,
+      callback,
+      error,
+      options: { ...options, customProtocolIpcBlocked: schemeFailed },
+      payload,
+      ['@invoke_key_field@']: invokeKey,
+    });
+    window.ipc.postMessage(data);
+  }
+
+  function sendByScheme(message) {
+    const { cmd, callback, error, payload, options } = message;
+    const { contentType, data } = encode(payload);
+    const headers = new Headers((options && options.headers) || {});
+    headers.set('Content-Type', contentType);
+    headers.set('@callback_header@', String(callback));
+    headers.set('@error_header@', String(error));
+    headers.set('@invoke_key_header@', invokeKey);
+    fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers }).then(
+      (response) => {
+        const id = response.headers.get('@response_header@') === 'ok' ? callback : error;
+        return readReply(response).then(
+          (value) => internals.runCallback(id, value),
+          (failure) => internals.runCallback(error, String(failure)),
+        );
+      },
+      (failure) => {
+        console.warn(`the ipc scheme failed on ${osName} (${failure}); this page now calls through postMessage`);
+        schemeFailed = true;
+        sendByPostMessage(message);
+      },
+    );
+  }
+
+  Object.defineProperty(internals, 'postMessage', {
+    value: (message) => (schemeFailed ? sendByPostMessage(message) : sendByScheme(message)),
+  });
+})();

@@ -1,0 +1,91 @@
+#include "bridge/json_text.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "support/format.hpp"
+
+namespace vornex {
+namespace {
+
+// Finds the first bracket that opens level `max_json_depth + 1`, skipping strings. Answers its
+// line and column (1-based) or nothing.
+struct Position {
+    std::size_t line = 1;
+    std::size_t column = 0;
+};
+std::optional<Position> too_deep(std::string_view text) {
+    std::size_t depth = 0;
+    bool in_string = false, escaped = false;
+    Position at;
+    for (char c : text) {
+        if (c == '\n') {
+            ++at.line;
+            at.column = 0;
+        } else {
+            ++at.column;
+        }
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_json_depth) return at;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<Json, std::string> read_json(std::string_view text) {
+    if (auto at = too_deep(text))
+        return std::unexpected(fmt::format("recursion limit exceeded at line {}, column {}", at->line, at->column));
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+}
+
+std::expected<std::string, std::string> write_json(const Json& value) {
+    try {
+        return value.dump();
+    } catch (const Json::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+}
+
+std::string write_json_lossy(const Json& value) {
+    return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+std::string single_quoted_body(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16 + 8);
+    for (char c : text) {
+        if (c == '\\' || c == '\'') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string json_parse_expression(std::string_view json_text) {
+    return "JSON.parse('" + single_quoted_body(json_text) + "')";
+}
+
+std::string embed_json(std::string_view json_text) {
+    bool container = !json_text.empty() && (json_text.front() == '{' || json_text.front() == '[');
+    if (!container || json_text.size() <= json_parse_embedding_threshold) return std::string(json_text);
+    auto escapes = static_cast<std::size_t>(std::ranges::count_if(json_text, [](char c) { return c == '\\' || c == '\''; }));
+    if (json_text.size() + escapes >= max_single_quoted_length) return std::string(json_text);
+    return json_parse_expression(json_text);
+}
+
+}  // namespace vornex

@@ -1,0 +1,40 @@
+#pragma once
+// JSON as it crosses the bridge: reading call bodies and messages, writing replies, and putting
+// JSON into scripts that the shell evaluates in a page.
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "support/json.hpp"
+
+namespace vornex {
+
+// Objects and arrays nested deeper than this are refused: the writer and the value's copies
+// recurse once per level, and no page input may exhaust the stack.
+inline constexpr std::size_t max_json_depth = 128;
+
+// The parsed value, or the reader's message naming the fault with its line and column.
+std::expected<Json, std::string> read_json(std::string_view text);
+
+// The JSON text of a value, or why it cannot be written (a string that is not UTF-8).
+std::expected<std::string, std::string> write_json(const Json& value);
+// Never fails: ill-formed UTF-8 in strings becomes U+FFFD.
+std::string write_json_lossy(const Json& value);
+
+// `text` as the inside of a single-quoted JavaScript string: a backslash before every backslash
+// and every single quote.
+std::string single_quoted_body(std::string_view text);
+
+// `JSON.parse('<text>')`: how a template value of the page script is written.
+std::string json_parse_expression(std::string_view json_text);
+
+// Objects and arrays longer than this go into a reply script through JSON.parse.
+inline constexpr std::size_t json_parse_embedding_threshold = 10'240;
+// An escaped form this long (2^30 - 2) would break the script engine's string limit.
+inline constexpr std::size_t max_single_quoted_length = (std::size_t{1} << 30) - 2;
+
+// A JSON value inside a reply script: its text, or the JSON.parse form for a long object or array.
+std::string embed_json(std::string_view json_text);
+
+}  // namespace vornex

@@ -1,0 +1,39 @@
+#include "bridge/media_type.hpp"
+
+namespace vornex {
+namespace {
+
+bool is_token_char(char c) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+// Takes a non-empty token off the front of `text`, lower-cased.
+std::optional<std::string> take_token(std::string_view& text) {
+    std::size_t n = 0;
+    while (n < text.size() && is_token_char(text[n])) ++n;
+    if (n == 0) return std::nullopt;
+    std::string token(text.substr(0, n));
+    for (char& c : token)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    text.remove_prefix(n);
+    return token;
+}
+
+}  // namespace
+
+std::optional<MediaType> parse_media_type(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    auto type = take_token(text);
+    if (!type || text.empty() || text.front() != '/') return std::nullopt;
+    text.remove_prefix(1);
+    auto subtype = take_token(text);
+    if (!subtype) return std::nullopt;
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    if (!text.empty() && text.front() != ';') return std::nullopt;
+    return MediaType{std::move(*type), std::move(*subtype)};
+}
+
+}  // namespace vornex

@@ -1,0 +1,26 @@
+#include "bridge/page_calls.hpp"
+
+#include "bridge/json_text.hpp"
+#include "support/format.hpp"
+#include "vornex/names.hpp"
+
+namespace vornex {
+
+std::string run_callback_script(std::uint32_t id, std::string_view value) {
+    return fmt::format("window['{}'].runCallback({}, {})", names::internals_object, id, value);
+}
+
+std::string console_error_script(std::string_view message) {
+    return fmt::format("console.error({})", write_json_lossy(Json(message)));
+}
+
+WindowResult<void> hand_script(Platform& platform, std::string webview, std::string script) {
+    if (platform.is_main_thread()) return platform.evaluate_script(webview, std::move(script));
+    bool posted = platform.post([&platform, webview = std::move(webview), script = std::move(script)]() mutable {
+        (void)platform.evaluate_script(webview, std::move(script));
+    });
+    if (!posted) return std::unexpected(std::string(event_loop_closed));
+    return {};
+}
+
+}  // namespace vornex

@@ -1,0 +1,152 @@
+#include "bridge/post_message.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "bridge/channel.hpp"
+#include "bridge/json_text.hpp"
+#include "bridge/page_calls.hpp"
+#include "shell/shell.hpp"
+#include "support/args.hpp"
+#include "support/format.hpp"
+#include "vornex/names.hpp"
+
+namespace vornex {
+namespace {
+
+// A page whose URL the web view could not report is judged as having no origin of its own.
+constexpr std::string_view unknown_document_url = "about:blank";
+
+std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
+
+bool is_token_char(char c) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+bool is_header_name(std::string_view name) { return !name.empty() && std::ranges::all_of(name, is_token_char); }
+// Field content: visible characters, space, tab and non-ASCII bytes; no control characters.
+bool is_header_value(std::string_view value) {
+    return std::ranges::all_of(value, [](char c) {
+        auto b = static_cast<unsigned char>(c);
+        return b == '\t' || (b >= 0x20 && b != 0x7F);
+    });
+}
+
+template <class T>
+std::expected<T, std::string> field(const Json& message, std::string_view name) {
+    auto it = message.find(name);
+    if (it == message.end()) return std::unexpected(missing_field(name));
+    return ArgReader<T>::read(*it);
+}
+
+std::expected<HttpHeaders, std::string> read_headers(const Json& headers) {
+    if (!headers.is_object()) return std::unexpected(invalid_type(headers, "a map of header names to values"));
+    HttpHeaders out;
+    for (const auto& [name, value] : headers.items()) {
+        if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
+        if (!is_header_name(name)) return std::unexpected(fmt::format("invalid header `{}`: not a valid header name", name));
+        const auto& text = value.get_ref<const std::string&>();
+        if (!is_header_value(text))
+            return std::unexpected(fmt::format("invalid header `{}`: not a valid header value", name));
+        out.add(name, text);
+    }
+    return out;
+}
+
+std::expected<void, std::string> read_options(const Json& options, PostMessage& out) {
+    if (options.is_null()) return {};
+    if (!options.is_object()) return std::unexpected(invalid_type(options, "an options object"));
+    if (auto headers = options.find("headers"); headers != options.end() && !headers->is_null()) {
+        auto read = read_headers(*headers);
+        if (!read) return std::unexpected(read.error());
+        out.request.headers = std::move(*read);
+    }
+    if (auto blocked = options.find("customProtocolIpcBlocked"); blocked != options.end() && !blocked->is_null()) {
+        auto read = ArgReader<bool>::read(*blocked);
+        if (!read) return std::unexpected(read.error());
+        out.custom_protocol_ipc_blocked = *read;
+    }
+    return {};
+}
+
+// Answers a post-message call by script (the reply steps of the transport).
+void answer(Shell& shell, const std::string& webview, const PostMessage& message, Reply result) {
+    const auto& request = message.request;
+    const bool channels_may_carry =
+        request.command != names::channel_fetch_command && !message.custom_protocol_ipc_blocked;
+    auto send = [&](std::uint32_t id, std::string_view value) {
+        (void)hand_script(shell.platform(), webview, run_callback_script(id, value));
+    };
+    if (!result) return send(request.error, embed_json(write_json_lossy(Json(result.error()))));
+
+    if (auto* bytes = std::get_if<Bytes>(&*result)) {
+        if (channels_may_carry) {
+            PageChannel(shell, webview, request.callback, PageChannel::Flavour::PlainReply).send(std::move(*bytes));
+            return;
+        }
+        return send(request.callback, embed_json(Json(*bytes).dump()));
+    }
+    auto text = write_json(std::get<Json>(*result));
+    if (!text) return send(request.error, embed_json(write_json_lossy(Json(text.error()))));
+    bool container = !text->empty() && (text->front() == '{' || text->front() == '[');
+    if (container && channels_may_carry) {
+        PageChannel(shell, webview, request.callback, PageChannel::Flavour::PlainReply).send_json_text(std::move(*text));
+        return;
+    }
+    send(request.callback, embed_json(*text));
+}
+
+}  // namespace
+
+std::string post_message_error(std::string_view reason) { return fmt::format("JSON error: {}", reason); }
+
+std::expected<PostMessage, std::string> read_post_message(std::string_view text) {
+    auto json = read_json(text);
+    if (!json) return std::unexpected(json.error());
+    if (!json->is_object()) return std::unexpected(invalid_type(*json, "a call message object"));
+    PostMessage out;
+    auto& request = out.request;
+
+    auto cmd = field<std::string>(*json, "cmd");
+    if (!cmd) return std::unexpected(cmd.error());
+    request.command = std::move(*cmd);
+    auto callback = field<std::uint32_t>(*json, "callback");
+    if (!callback) return std::unexpected(callback.error());
+    request.callback = *callback;
+    auto error = field<std::uint32_t>(*json, "error");
+    if (!error) return std::unexpected(error.error());
+    request.error = *error;
+    auto payload = json->find("payload");
+    if (payload == json->end()) return std::unexpected(missing_field("payload"));
+    if (auto options = json->find("options"); options != json->end()) {
+        if (auto read = read_options(*options, out); !read) return std::unexpected(read.error());
+    }
+    auto key = field<std::string>(*json, names::invoke_key_field);
+    if (!key) return std::unexpected(key.error());
+    request.invoke_key = std::move(*key);
+    request.body = std::move(*payload);
+    return out;
+}
+
+void serve_post_message(Shell& shell, std::string_view webview, std::string_view document_url, std::string_view text) {
+    if (!shell.window_of(webview)) return;
+    auto message = read_post_message(text);
+    if (!message) {
+        (void)hand_script(shell.platform(), std::string(webview), console_error_script(post_message_error(message.error())));
+        return;
+    }
+    auto page = url::parse(document_url);
+    message->request.page_url = page ? std::move(*page) : *url::parse(unknown_document_url);
+
+    auto shared = std::make_shared<PostMessage>();
+    shared->request.command = message->request.command;
+    shared->request.callback = message->request.callback;
+    shared->request.error = message->request.error;
+    shared->custom_protocol_ipc_blocked = message->custom_protocol_ipc_blocked;
+    shell.invoke(webview, std::move(message->request),
+                 [&shell, webview = std::string(webview), shared](Reply result) {
+                     answer(shell, webview, *shared, std::move(result));
+                 });
+}
+
+}  // namespace vornex

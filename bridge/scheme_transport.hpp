@@ -1,0 +1,35 @@
+#pragma once
+// The scheme transport: one HTTP request to the `ipc` scheme per call, answered by one HTTP reply.
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "bridge/bridge_request.hpp"
+#include "shell/platform.hpp"
+
+namespace vornex {
+
+class Shell;
+
+namespace scheme {
+
+inline constexpr std::string_view only_post_and_options = "only POST and OPTIONS are allowed";
+inline constexpr std::string_view webview_gone = "failed to acquire webview reference";
+
+// The request checks, in order; the first that fails gives the message of a 500 reply. The body is
+// moved out of `request`, never copied.
+std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request);
+
+// The HTTP form of a handler's result.
+SchemeResponse reply(Reply result);
+// A request that could not be read or served: 500, text/plain.
+SchemeResponse failure(std::string_view message);
+SchemeResponse preflight();
+SchemeResponse method_not_allowed();
+
+// The whole transport for one request from `webview`; `respond` runs exactly once unless the
+// invoke key is wrong. Main thread; the reply may come from any thread.
+void serve(Shell& shell, std::string_view webview, SchemeRequest request, SchemeResponder respond);
+
+}  // namespace scheme
+}  // namespace vornex

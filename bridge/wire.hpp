@@ -1,0 +1,20 @@
+#pragma once
+// Small readers shared by the transports: header value checks, decimal ids, and the command path.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vornex::wire {
+
+// Tab or 0x20..0x7E only: what a header value must hold to be read as text.
+bool is_visible_ascii(std::string_view text);
+
+// An optional '+' and one or more decimal digits, at most 4294967295.
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+
+// Percent-decodes `text`; each ill-formed UTF-8 sequence of the result (its maximal subpart)
+// becomes U+FFFD.
+std::string percent_decode_lossy(std::string_view text);
+
+}  // namespace vornex::wire

@@ -1,0 +1,58 @@
+#include "events/listener_registry.hpp"
+
+#include <algorithm>
+
+namespace vornex {
+
+void ListenerRegistry::add(std::string_view webview, std::string_view event, PageListener listener) {
+    std::lock_guard guard(lock_);
+    auto by_webview = webviews_.try_emplace(std::string(webview)).first;
+    by_webview->second.try_emplace(std::string(event)).first->second.push_back(std::move(listener));
+}
+
+void ListenerRegistry::remove(std::string_view event, std::uint32_t id) {
+    std::lock_guard guard(lock_);
+    for (auto& [webview, by_event] : webviews_) {
+        auto found = by_event.find(event);
+        if (found == by_event.end()) continue;
+        std::erase_if(found->second, [&](const PageListener& l) { return l.id == id; });
+        if (found->second.empty()) by_event.erase(found);
+    }
+}
+
+void ListenerRegistry::remove_webview(std::string_view webview) {
+    std::lock_guard guard(lock_);
+    if (auto found = webviews_.find(webview); found != webviews_.end()) webviews_.erase(found);
+}
+
+bool ListenerRegistry::has_window_listener(std::string_view event, std::string_view window) const {
+    std::lock_guard guard(lock_);
+    for (const auto& [webview, by_event] : webviews_) {
+        auto found = by_event.find(event);
+        if (found == by_event.end()) continue;
+        bool aimed = std::ranges::any_of(found->second, [&](const PageListener& l) {
+            auto kind = l.target.kind;
+            return (kind == ListenTarget::Kind::Window || kind == ListenTarget::Kind::WebviewWindow) &&
+                   l.target.label == window;
+        });
+        if (aimed) return true;
+    }
+    return false;
+}
+
+void ListenerRegistry::emit(std::string_view event, const std::vector<std::string>& webviews,
+                            const EventFilter* filter, const Deliver& deliver) const {
+    std::lock_guard guard(lock_);
+    for (const auto& webview : webviews) {
+        auto by_webview = webviews_.find(webview);
+        if (by_webview == webviews_.end()) continue;
+        auto found = by_webview->second.find(event);
+        if (found == by_webview->second.end()) continue;
+        std::vector<std::uint32_t> ids;
+        for (const auto& listener : found->second)
+            if (!filter || filter->passes(listener.target)) ids.push_back(listener.id);
+        if (!ids.empty()) deliver(webview, ids);
+    }
+}
+
+}  // namespace vornex
