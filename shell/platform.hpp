@@ -96,6 +96,16 @@ public:
 // Which path rules the `path` commands and the page's path separators follow.
 enum class PathStyle { Windows, Posix };
 
+// The operating system's folders that the `path` commands resolve against. The known folders
+// carry their Windows names; a backend maps them to its own conventions.
+enum class SystemFolder {
+    Music, LocalAppData, RoamingAppData, Documents, Downloads, Pictures, Public, Videos, Desktop,
+    Profile, Templates,
+    Temp,        // the user's temporary folder
+    Executable,  // the folder that holds the running executable
+    Current,     // the process's current folder
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -133,6 +143,10 @@ public:
 
     virtual WindowResult<PixelPoint> webview_position(std::string_view webview) = 0;
     virtual WindowResult<PixelSize> webview_size(std::string_view webview) = 0;
+
+    // Any thread, answered on the calling one: the path commands run inside the dispatch. The
+    // error is the operating system's message.
+    virtual WindowResult<std::string> system_folder(SystemFolder folder) = 0;
 };
 
 }  // namespace vornex

@@ -17,9 +17,31 @@ std::vector<MonitorInfo> default_monitors() {
     };
 }
 
+// The folders of a standard Windows installation for the user "vornex". The temporary folder
+// keeps the trailing separator that Windows reports.
+std::map<SystemFolder, WindowResult<std::string>> default_folders() {
+    return {
+        {SystemFolder::Music, R"(C:\Users\vornex\Music)"},
+        {SystemFolder::LocalAppData, R"(C:\Users\vornex\AppData\Local)"},
+        {SystemFolder::RoamingAppData, R"(C:\Users\vornex\AppData\Roaming)"},
+        {SystemFolder::Documents, R"(C:\Users\vornex\Documents)"},
+        {SystemFolder::Downloads, R"(C:\Users\vornex\Downloads)"},
+        {SystemFolder::Pictures, R"(C:\Users\vornex\Pictures)"},
+        {SystemFolder::Public, R"(C:\Users\Public)"},
+        {SystemFolder::Videos, R"(C:\Users\vornex\Videos)"},
+        {SystemFolder::Desktop, R"(C:\Users\vornex\Desktop)"},
+        {SystemFolder::Profile, R"(C:\Users\vornex)"},
+        {SystemFolder::Templates, R"(C:\Users\vornex\AppData\Roaming\Microsoft\Windows\Templates)"},
+        {SystemFolder::Temp, R"(C:\Users\vornex\AppData\Local\Temp\)"},
+        {SystemFolder::Executable, R"(C:\Program Files\Vornex)"},
+        {SystemFolder::Current, R"(C:\work)"},
+    };
+}
+
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform() : monitors_(default_monitors()), cursor_(PixelPointF{640.5, 360.25}) {}
+HeadlessPlatform::HeadlessPlatform()
+    : monitors_(default_monitors()), cursor_(PixelPointF{640.5, 360.25}), folders_(default_folders()) {}
 
 WindowResult<void> HeadlessPlatform::create_event_loop(PlatformDelegate& delegate) {
     delegate_ = &delegate;
@@ -222,5 +244,17 @@ WindowResult<PixelSize> HeadlessPlatform::webview_size(std::string_view webview)
 }
 
 #undef VORNEX_FIND_WINDOW
+
+WindowResult<std::string> HeadlessPlatform::system_folder(SystemFolder folder) {
+    std::lock_guard guard(lock_);
+    auto it = folders_.find(folder);
+    if (it == folders_.end()) return std::unexpected(std::string("the folder is not known"));
+    return it->second;
+}
+
+void HeadlessPlatform::set_system_folder(SystemFolder folder, WindowResult<std::string> answer) {
+    std::lock_guard guard(lock_);
+    folders_.insert_or_assign(folder, std::move(answer));
+}
 
 }  // namespace vornex

@@ -66,6 +66,7 @@ public:
     WindowResult<PixelPointF> cursor_position() override;
     WindowResult<PixelPoint> webview_position(std::string_view webview) override;
     WindowResult<PixelSize> webview_size(std::string_view webview) override;
+    WindowResult<std::string> system_folder(SystemFolder folder) override;
 
     // Simulation: call on the main thread (the thread that created the event loop).
     PlatformDelegate& delegate() { return *delegate_; }
@@ -74,6 +75,9 @@ public:
     std::optional<PixelPointF>& cursor() { return cursor_; }
     // Makes a window behave as if its backend had gone: every query of it fails with `message`.
     void fail_queries(std::optional<std::string> message) { query_failure_ = std::move(message); }
+    // Replaces what `system_folder` answers for one folder (a path, or the OS message); any thread.
+    // The folders start as those of a user "vornex" with `C:\work` as the current folder.
+    void set_system_folder(SystemFolder folder, WindowResult<std::string> answer);
     // A close request from the user: asks the delegate, then destroys the window if allowed.
     bool request_close(std::string_view window);
 
@@ -97,6 +101,7 @@ private:
     std::vector<MonitorInfo> monitors_;
     std::optional<PixelPointF> cursor_;
     std::optional<std::string> query_failure_;
+    std::map<SystemFolder, WindowResult<std::string>> folders_;  // guarded by lock_
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
