@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "bridge/channel_data.hpp"
+#include "commands/path_commands.hpp"
 #include "events/event_namespace.hpp"
 #include "shell/shell.hpp"
 #include "vornex/names.hpp"
@@ -10,6 +11,7 @@
 namespace vornex {
 
 void register_builtin_namespaces(Shell& shell) {
+    shell.register_namespace("path", std::make_shared<PathNamespace>(path_rules_for(shell.platform().path_style())));
     shell.register_namespace("event", std::make_shared<EventNamespace>());
     shell.register_namespace(std::string(names::channel_namespace),
                              std::make_shared<ChannelDataNamespace>(shell.channel_data()));
