@@ -5,6 +5,8 @@
 #include "bridge/channel_data.hpp"
 #include "commands/path_commands.hpp"
 #include "events/event_namespace.hpp"
+#include "commands/webview_commands.hpp"
+#include "commands/window_commands.hpp"
 #include "shell/shell.hpp"
 #include "vornex/names.hpp"
 
@@ -13,6 +15,8 @@ namespace vornex {
 void register_builtin_namespaces(Shell& shell) {
     shell.register_namespace("path", std::make_shared<PathNamespace>(path_rules_for(shell.platform().path_style())));
     shell.register_namespace("event", std::make_shared<EventNamespace>());
+    shell.register_namespace("window", std::make_shared<WindowNamespace>());
+    shell.register_namespace("webview", std::make_shared<WebviewNamespace>());
     shell.register_namespace(std::string(names::channel_namespace),
                              std::make_shared<ChannelDataNamespace>(shell.channel_data()));
 }
