@@ -32,7 +32,8 @@ public:
     // Sends `command` with `body` and pumps the main thread until the reply; nothing when the call
     // got no reply within the timeout.
     std::optional<Reply> call(std::string command, Payload body = Json::object(), std::string webview = "main",
-                              url::Url page = app_page_url(), std::optional<std::string> key = std::nullopt) {
+                              url::Url page = app_page_url(), std::optional<std::string> key = std::nullopt,
+                              std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
         BridgeRequest request;
         request.command = std::move(command);
         request.page_url = std::move(page);
@@ -43,7 +44,7 @@ public:
             // Replies may come from a worker; hand them to the main thread like a transport would.
             platform_.post([reply, r = std::move(r)]() mutable { *reply = std::move(r); });
         });
-        platform_.pump_until([&] { return reply->has_value(); }, std::chrono::milliseconds(3000));
+        platform_.pump_until([&] { return reply->has_value(); }, timeout);
         return *reply;
     }
 

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, from Debian's packages (and npm for the JS test
+# tooling). Installs only what is missing, so a prepared machine pays nothing.
+#   scripts/install-deps.sh            build + run the app
+#   scripts/install-deps.sh --test     also everything the test suite needs
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+    # build
+    cmake ninja-build g++ pkg-config python3
+    nlohmann-json3-dev libfmt-dev libidn2-dev
+    # Linux desktop shell
+    libgtk-3-dev libwebkit2gtk-4.1-dev
+    # running it without a display, and the screenshot of the sample
+    xvfb xauth xdotool imagemagick openbox
+)
+test_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+    nodejs npm chromium
+    clang-format
+    # fuzzers: clang 16 with libc++ (clang cannot use libstdc++ 12's std::expected)
+    clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
+)
+if [[ "${1:-}" == "--test" ]]; then
+    packages+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    sudo_cmd=()
+    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [[ "${1:-}" == "--test" && -f tests/browser/package-lock.json && ! -d tests/browser/node_modules ]]; then
+    npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error
+fi

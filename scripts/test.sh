@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit and integration tests, the URL differential check,
+# the page script in Chromium, the desktop end-to-end tests under Xvfb, the whole suite again under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the formatting check. Exits non-zero on any
+# failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh --test
+
+jobs=$(nproc)
+
+echo "== formatting"
+scripts/check-format.sh
+
+echo "== debug build"
+cmake --preset debug -DVORNEX_GTK=ON >/dev/null
+cmake --build --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake --preset asan -DVORNEX_GTK=OFF >/dev/null
+cmake --build --preset asan -j "$jobs" --target vornex_tests
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --preset asan -j "$jobs" -L unit

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "access/authorisation.hpp"
+#include "manifest/app_manifest.hpp"
+#include "support/wildcard.hpp"
+
+namespace vornex {
+namespace {
+
+TEST(AccessTable, GrantsExactlyTheRootSetExpansion) {
+    const auto catalogue = build_permission_catalogue();
+    const auto table = resolve_access_table(catalogue);
+    ASSERT_EQ(table.allowed.size(), 88u);
+    EXPECT_TRUE(table.denied.empty());
+    EXPECT_FALSE(table.app_manifest);
+    std::map<std::string, int> per_namespace;
+    for (const auto& [key, grants] : table.allowed) {
+        ASSERT_EQ(grants.size(), 1u) << key;
+        EXPECT_FALSE(grants[0].context.remote);
+        EXPECT_EQ(grants[0].windows, std::vector<LabelPattern>{LabelPattern("main")});
+        EXPECT_TRUE(grants[0].webviews.empty());
+        auto split = split_command(key);
+        per_namespace[std::string(split.ns)]++;
+    }
+    EXPECT_EQ(per_namespace, (std::map<std::string, int>{{"app", 7}, {"event", 4}, {"image", 5}, {"menu", 22},
+                                                         {"path", 8}, {"resources", 1}, {"tray", 11},
+                                                         {"webview", 4}, {"window", 26}}));
+    EXPECT_TRUE(table.allowed.contains("plugin:app|vornex_version"));
+    EXPECT_TRUE(table.allowed.contains("plugin:window|internal_toggle_maximize"));
+}
+
+TEST(PermissionCatalogue, ListsEveryCommandWithItsPair) {
+    const auto catalogue = build_permission_catalogue();
+    EXPECT_EQ(catalogue.size(), 11u);
+    std::size_t commands = 0;
+    for (const auto& [key, ns] : catalogue) {
+        for (const auto& [id, entry] : ns.permissions) {
+            if (!id.starts_with("allow-")) continue;
+            ++commands;
+            ASSERT_EQ(entry.commands_allowed.size(), 1u);
+            auto deny = ns.permissions.find(permission_identifier("deny-", entry.commands_allowed[0]));
+            ASSERT_NE(deny, ns.permissions.end()) << id;
+            EXPECT_EQ(deny->second.commands_denied, entry.commands_allowed);
+        }
+    }
+    EXPECT_EQ(commands, 160u);
+    EXPECT_TRUE(catalogue.at("core:window").permissions.contains("allow-set-title"));
+    EXPECT_EQ(catalogue.at("log").default_set.members, std::vector<std::string>{"allow-log"});
+    EXPECT_EQ(catalogue.at("core").default_set.members.front(), "core:path:default");
+}
+
+TEST(CommandSplit, FollowsTheBarRule) {
+    struct Case {
+        std::string_view command;
+        bool namespaced;
+        std::string_view ns, word;
+    } cases[] = {
+        {"plugin:window|inner_size", true, "window", "inner_size"},
+        {"plugin:window", true, "window", ""},
+        {"plugin:window|inner_size|extra", true, "window", "inner_size"},
+        {"plugin:|x", true, "", "x"},
+        {"Plugin:window|inner_size", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        auto split = split_command(c.command);
+        EXPECT_EQ(split.namespaced, c.namespaced) << c.command;
+        EXPECT_EQ(split.ns, c.ns) << c.command;
+        EXPECT_EQ(split.word, c.word) << c.command;
+    }
+}
+
+TEST(LabelPattern, MatchesShellStyleWildcardsOnTheWholeLabel) {
+    struct Case {
+        const char* pattern;
+        const char* label;
+        bool matches;
+    } cases[] = {
+        {"main", "main", true},     {"main", "main2", false},   {"main", "Main", false},
+        {"main", "", false},        {"m?in", "main", true},     {"m*", "main", true},
+        {"*", "", true},            {"*n", "main", true},       {"*x", "main", false},
+        {"[lm]ain", "main", true},  {"[!m]ain", "main", false}, {"[a-z]ain", "main", true},
+        {"[!a-z]ain", "Main", true}, {"ma[", "ma[", true},      {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false}, {"?", "é", true},           {"**a**", "bab", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LabelPattern(c.pattern).matches(c.label), c.matches) << c.pattern << " ~ " << c.label;
+}
+
+TEST(OriginClassifier, OnlyTheApplicationOriginAndAssetPagesAreLocal) {
+    OriginClassifier classify(url::parse("https://app.vornex.com/"));
+    struct Case {
+        const char* page;
+        bool local;
+    } cases[] = {
+        {"https://app.vornex.com/", true},
+        {"https://app.vornex.com/deep/page?x#y", true},
+        {"https://APP.vornex.com:443/", true},
+        {"https://app.vornex.com./", false},
+        {"http://app.vornex.com/", false},
+        {"https://app.vornex.com:8443/", false},
+        {"https://evil.app.vornex.com/", false},
+        {"https://vornex.com/", false},
+        {"https://app.vornex.com@evil.com/", false},
+        {"https://evil.com/app.vornex.com", false},
+        {"http://vornex.localhost/", true},
+        {"https://vornex.localhost/index.html", true},
+        {"ftp://vornex.localhost/", false},
+        {"http://ipc.localhost/", false},
+        {"http://127.0.0.1/", false},
+    };
+    for (const auto& c : cases) {
+        auto page = url::parse(c.page);
+        ASSERT_TRUE(page) << c.page;
+        auto origin = classify.classify(*page);
+        EXPECT_EQ(origin.local, c.local) << c.page;
+        if (!c.local) {
+            EXPECT_EQ(origin.remote_url, page->href());
+        }
+    }
+}
+
+TEST(OriginClassifier, RegisteredSchemeHostsAreLocalOnlyOnceRegistered) {
+    OriginClassifier classify(url::parse("https://app.vornex.com/"));
+    auto page = *url::parse("http://custom.localhost/x");
+    EXPECT_FALSE(classify.classify(page).local);
+    classify.register_app_scheme("custom");
+    EXPECT_TRUE(classify.classify(page).local);
+    EXPECT_FALSE(classify.classify(*url::parse("ws://custom.localhost/")).local);
+}
+
+TEST(AccessControl, LooksUpByWholeKeyOriginAndWindowLabel) {
+    AccessControl access(resolve_access_table(build_permission_catalogue()));
+    const CallOrigin local{true, {}};
+    const CallOrigin remote{false, "https://evil.com/"};
+    auto label = [](std::string l) { return [l] { return l; }; };
+    EXPECT_TRUE(access.lookup("plugin:window|inner_size", label("main"), "main", local));
+    EXPECT_FALSE(access.lookup("plugin:window|inner_size", label("main"), "main", remote));
+    EXPECT_FALSE(access.lookup("plugin:window|inner_size", label("main2"), "main", local));
+    EXPECT_FALSE(access.lookup("plugin:window|set_title", label("main"), "main", local));
+    EXPECT_FALSE(access.lookup("plugin:log|log", label("main"), "main", local));
+    EXPECT_FALSE(access.lookup("plugin:window|Inner_size", label("main"), "main", local));
+    EXPECT_FALSE(access.lookup("plugin:window|inner_size ", label("main"), "main", local));
+    EXPECT_FALSE(access.lookup("plugin:app|app_hide", label("main"), "main", local));
+}
+
+TEST(AccessControl, DenyTableWinsOverTheAllowTable) {
+    auto table = resolve_access_table(build_permission_catalogue());
+    table.denied["plugin:window|title"] = {CommandGrant{GrantContext{}, {LabelPattern("*")}, {}, std::nullopt}};
+    AccessControl access(std::move(table));
+    auto main = [] { return std::string("main"); };
+    EXPECT_FALSE(access.lookup("plugin:window|title", main, "main", CallOrigin{true, {}}));
+    EXPECT_TRUE(access.lookup("plugin:window|is_visible", main, "main", CallOrigin{true, {}}));
+}
+
+}  // namespace
+}  // namespace vornex

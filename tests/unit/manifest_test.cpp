@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <zlib.h>
+
+#include "manifest/app_manifest.hpp"
+
+namespace vornex {
+namespace {
+
+TEST(AppManifest, IsTheSameWhenBuiltTwice) {
+    EXPECT_EQ(build_app_manifest(EmbeddedAssets{}), build_app_manifest(EmbeddedAssets{}));
+}
+
+TEST(AppManifest, CarriesThisBuildsIdentity) {
+    const auto m = build_app_manifest(EmbeddedAssets{});
+    EXPECT_EQ(m.product_name, "Vornex");
+    EXPECT_EQ(m.identifier, "com.vornex.desktop");
+    EXPECT_EQ(m.package.name, "Vornex");
+    EXPECT_EQ(m.package.version.to_string(), "1.0.0");
+    EXPECT_EQ(m.package.description, "Vornex desktop");
+    EXPECT_EQ(m.package.package_name, "vornex");
+    EXPECT_EQ(m.build.development_url->href(), "http://localhost:7006/");
+    EXPECT_TRUE(m.build.frontend.url.has_value());
+    EXPECT_FALSE(m.security.freeze_prototype);
+    EXPECT_TRUE(m.assets.documents.empty());
+    EXPECT_EQ(m.bundle_icons.front(), "icons/32x32.png");
+}
+
+TEST(AppManifest, MainWindowDiffersFromTheDefaultsOnlyWhereThisBuildSaysSo) {
+    const auto m = build_app_manifest(EmbeddedAssets{});
+    ASSERT_EQ(m.windows.size(), 1u);
+    Json defaults = to_json(WindowSpec{});
+    Json main = to_json(m.windows[0]);
+    ASSERT_EQ(defaults.size(), 57u) << "every window key has a default";
+    Json changed = Json::object();
+    for (auto& [key, value] : main.items())
+        if (defaults[key] != value) changed[key] = value;
+    EXPECT_EQ(changed, (Json{{"width", 1280.0}, {"height", 800.0}, {"minWidth", 800.0}, {"minHeight", 600.0},
+                             {"title", "Vornex"}, {"hiddenTitle", true}}));
+    EXPECT_EQ(defaults["url"], (Json{{"app", "index.html"}}));
+    EXPECT_EQ(defaults["label"], "main");
+}
+
+TEST(AppManifest, TextsThatDoNotParseStopConstruction) {
+    struct Case {
+        ManifestTexts texts;
+        const char* names;
+    } cases[] = {
+        {{"not a url", "http://localhost:7006/", "1.0.0"}, "frontend location"},
+        {{"https://app.vornex.com/", "http://[::1/", "1.0.0"}, "development URL"},
+        {{"https://app.vornex.com/", "http://localhost:7006/", "1.0"}, "version"},
+        {{"https://app.vornex.com/", "http://localhost:7006/", "01.0.0"}, "version"},
+    };
+    for (const auto& c : cases) {
+        try {
+            build_app_manifest(EmbeddedAssets{}, c.texts);
+            ADD_FAILURE() << "accepted " << c.names;
+        } catch (const ManifestError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SemanticVersion, ParsesTheStandardForms) {
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"1.0.0", true},       {"0.0.0", true},          {"1.2.3-alpha.1", true}, {"1.2.3+build.5", true},
+        {"1.2.3-rc.1+b", true}, {"1.2", false},          {"1.2.3.4", false},      {"01.2.3", false},
+        {"1.2.3-", false},     {"1.2.3-01", false},      {"1.2.3+", false},       {"", false},
+        {"a.b.c", false},      {"1.2.3-a..b", false},    {"99999999999999999999.0.0", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_semantic_version(c.text).has_value(), c.valid) << c.text;
+    EXPECT_EQ(parse_semantic_version("1.2.3-rc.1+b")->to_string(), "1.2.3-rc.1+b");
+}
+
+// The default window icon is the decoded 32-pixel image of the icon set: both come from
+// scripts/make_icons.py, which writes one IDAT of unfiltered rows; this pins that the committed
+// files agree byte for byte.
+std::vector<unsigned char> decode_unfiltered_png(const std::vector<unsigned char>& png, std::uint32_t size) {
+    std::vector<unsigned char> idat;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        std::uint32_t length = png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+        std::string type(png.begin() + at + 4, png.begin() + at + 8);
+        if (type == "IDAT") idat.insert(idat.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        at += 12 + length;
+    }
+    std::vector<unsigned char> raw(size * (size * 4 + 1));
+    uLongf raw_size = raw.size();
+    if (uncompress(raw.data(), &raw_size, idat.data(), idat.size()) != Z_OK || raw_size != raw.size()) return {};
+    std::vector<unsigned char> rgba;
+    for (std::uint32_t row = 0; row < size; ++row) {
+        const auto* line = raw.data() + row * (size * 4 + 1);
+        if (line[0] != 0) return {};
+        rgba.insert(rgba.end(), line + 1, line + 1 + size * 4);
+    }
+    return rgba;
+}
+
+TEST(AppManifest, DefaultWindowIconIsThe32PixelImage) {
+    const auto m = build_app_manifest(EmbeddedAssets{});
+    EXPECT_EQ(m.default_window_icon.width, 32u);
+    EXPECT_EQ(m.default_window_icon.height, 32u);
+    ASSERT_EQ(m.default_window_icon.rgba.size(), 4096u);
+    std::ifstream file(VORNEX_SOURCE_DIR "/resources/icons/32.png", std::ios::binary);
+    std::vector<unsigned char> png{std::istreambuf_iterator<char>(file), {}};
+    auto decoded = decode_unfiltered_png(png, 32);
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), m.default_window_icon.rgba.begin(),
+                           m.default_window_icon.rgba.end()));
+}
+
+}  // namespace
+}  // namespace vornex
