@@ -1,0 +1,18 @@
+// The desktop program: the start-up routine on the GTK + WebKitGTK platform.
+#include "shell/gtk/gtk_platform.hpp"
+#include "src/lib/startup.hpp"
+
+int main() {
+    vornex::Startup startup;
+    startup.make_platform = [] { return vornex::make_gtk_platform(); };
+#if defined(VORNEX_TEST_FRONTEND)
+    // The end-to-end flavour of the same program: only the frontend location differs, so that
+    // the tests can serve the pages themselves.
+    startup.build_manifest = [](vornex::EmbeddedAssets assets) {
+        auto texts = vornex::this_build_manifest_texts();
+        texts.frontend_location = VORNEX_TEST_FRONTEND;
+        return vornex::build_app_manifest(std::move(assets), texts);
+    };
+#endif
+    vornex::run_application(std::move(startup));
+}

@@ -1,0 +1,14 @@
+# Desktop end-to-end tests: the real program under Xvfb, on pages that the test serves itself at
+# http://localhost:7006/. A build whose frontend is elsewhere gets the same program built once
+# more with that frontend location, and nothing else changed.
+if(TARGET vornex)
+    set(_e2e_frontend "http://localhost:7006/")
+    if(VORNEX_FRONTEND_URL STREQUAL _e2e_frontend)
+        set(_e2e_shell vornex)
+    else()
+        add_executable(vornex-e2e "${CMAKE_SOURCE_DIR}/src/main.cpp")
+        target_compile_definitions(vornex-e2e PRIVATE VORNEX_TEST_FRONTEND="${_e2e_frontend}")
+        target_link_libraries(vornex-e2e PRIVATE vornex_startup vornex_gtk vornex_warnings)
+        set(_e2e_shell vornex-e2e)
+    endif()
+endif()
