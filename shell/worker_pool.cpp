@@ -5,13 +5,16 @@ namespace vornex {
 WorkerPool::WorkerPool(std::size_t threads) {
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i)
-        threads_.emplace_back([this](std::stop_token stop) { work(stop); });
+        threads_.emplace_back([this] { work(); });
 }
 
 WorkerPool::~WorkerPool() {
-    for (auto& t : threads_) t.request_stop();
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
     wake_.notify_all();
-    threads_.clear();
+    for (auto& t : threads_) t.join();
 }
 
 void WorkerPool::submit(std::function<void()> task) {
@@ -22,12 +25,13 @@ void WorkerPool::submit(std::function<void()> task) {
     wake_.notify_one();
 }
 
-void WorkerPool::work(std::stop_token stop) {
+void WorkerPool::work() {
     while (true) {
         std::function<void()> task;
         {
             std::unique_lock guard(lock_);
-            if (!wake_.wait(guard, stop, [this] { return !tasks_.empty(); })) return;
+            wake_.wait(guard, [this] { return stopping_ || !tasks_.empty(); });
+            if (stopping_) return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }

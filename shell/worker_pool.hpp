@@ -20,12 +20,13 @@ public:
     void submit(std::function<void()> task);
 
 private:
-    void work(std::stop_token stop);
+    void work();
 
     std::mutex lock_;
-    std::condition_variable_any wake_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
     std::deque<std::function<void()>> tasks_;
-    std::vector<std::jthread> threads_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace vornex
