@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "bridge/channel_data.hpp"
+#include "commands/app_commands.hpp"
 #include "commands/path_commands.hpp"
 #include "events/event_namespace.hpp"
 #include "commands/webview_commands.hpp"
@@ -17,6 +18,7 @@ void register_builtin_namespaces(Shell& shell) {
     shell.register_namespace("event", std::make_shared<EventNamespace>());
     shell.register_namespace("window", std::make_shared<WindowNamespace>());
     shell.register_namespace("webview", std::make_shared<WebviewNamespace>());
+    shell.register_namespace("app", std::make_shared<AppNamespace>());
     shell.register_namespace(std::string(names::channel_namespace),
                              std::make_shared<ChannelDataNamespace>(shell.channel_data()));
 }
