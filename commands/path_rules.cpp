@@ -1,5 +1,6 @@
 #include "commands/path_rules.hpp"
 
+#include "commands/path_rules_posix.hpp"
 #include "commands/path_rules_windows.hpp"
 #include "support/format.hpp"
 
@@ -27,7 +28,7 @@ std::expected<BaseFolder, std::string> ArgReader<BaseFolder>::read(const Json& v
 const PathRules* path_rules_for(PathStyle style) {
     switch (style) {
         case PathStyle::Windows: return &windows_path_rules();
-        case PathStyle::Posix: return nullptr;
+        case PathStyle::Posix: return &posix_path_rules();
     }
     return nullptr;
 }

@@ -104,6 +104,9 @@ enum class SystemFolder {
     Temp,        // the user's temporary folder
     Executable,  // the folder that holds the running executable
     Current,     // the process's current folder
+    // Folders that Windows does not have.
+    UserCache,    // the per-user cache folder (XDG_CACHE_HOME)
+    UserRuntime,  // the per-user runtime folder (XDG_RUNTIME_DIR)
 };
 
 class Platform {

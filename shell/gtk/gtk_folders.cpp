@@ -61,6 +61,8 @@ WindowResult<std::string> GtkPlatform::system_folder(SystemFolder folder) {
         case SystemFolder::Temp: return std::string(g_get_tmp_dir());
         case SystemFolder::Executable: return executable_folder();
         case SystemFolder::Current: return current_folder();
+        case SystemFolder::UserCache: return std::string(g_get_user_cache_dir());
+        case SystemFolder::UserRuntime: return std::string(g_get_user_runtime_dir());
     }
     return std::unexpected(std::string(unconfigured_folder));
 }
