@@ -11,4 +11,13 @@ if(TARGET vornex)
         target_link_libraries(vornex-e2e PRIVATE vornex_startup vornex_gtk vornex_warnings)
         set(_e2e_shell vornex-e2e)
     endif()
+
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_test(NAME e2e_desktop
+        COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_e2e.py"
+            --shell $<TARGET_FILE:${_e2e_shell}>
+            --names "${VORNEX_GENERATED_DIR}/names.json"
+            --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts")
+    # The pages live at one fixed origin, so the test holds port 7006 while it runs.
+    set_tests_properties(e2e_desktop PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_port_7006)
 endif()
