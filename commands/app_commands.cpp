@@ -18,9 +18,15 @@ Json version(const AppManifest& manifest) {
     return fmt::format("{}.{}.{}", v.major, v.minor, v.patch);
 }
 
-Json name(const AppManifest& manifest) { return manifest.package.name; }
-Json identifier(const AppManifest& manifest) { return manifest.identifier; }
-Json shell_version(const AppManifest&) { return std::string(build::shell_version); }
+Json name(const AppManifest& manifest) {
+    return manifest.package.name;
+}
+Json identifier(const AppManifest& manifest) {
+    return manifest.identifier;
+}
+Json shell_version(const AppManifest&) {
+    return std::string(build::shell_version);
+}
 
 Json bundle_type(const AppManifest&) {
     auto kind = bundle_type_of(current_bundle_marker());

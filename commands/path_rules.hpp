@@ -16,9 +16,29 @@ namespace vornex {
 
 // The folder selector of `resolve_directory`; its number is its wire value.
 enum class BaseFolder : std::uint8_t {
-    Music = 1, Cache, Config, Data, LocalData, Documents, Downloads, Pictures, Public, Videos,
-    Resources, Temp, AppConfig, AppData, AppLocalData, AppCache, AppLog, Desktop, Executable,
-    Fonts, Home, Runtime, Templates,
+    Music = 1,
+    Cache,
+    Config,
+    Data,
+    LocalData,
+    Documents,
+    Downloads,
+    Pictures,
+    Public,
+    Videos,
+    Resources,
+    Temp,
+    AppConfig,
+    AppData,
+    AppLocalData,
+    AppCache,
+    AppLog,
+    Desktop,
+    Executable,
+    Fonts,
+    Home,
+    Runtime,
+    Templates,
 };
 inline constexpr std::uint8_t last_base_folder = static_cast<std::uint8_t>(BaseFolder::Templates);
 
@@ -37,7 +57,7 @@ struct FolderLocation {
 };
 
 class PathRules {
-public:
+  public:
     virtual ~PathRules() = default;
 
     // The values the page reads as `sep` and `delimiter`.
@@ -55,11 +75,12 @@ public:
 
     virtual std::string join(const std::vector<std::string>& paths) const = 0;
     virtual std::string normalize(std::string_view path) const = 0;
-    virtual std::string resolve(std::string_view current_folder, const std::vector<std::string>& paths) const = 0;
+    virtual std::string resolve(std::string_view current_folder,
+                                const std::vector<std::string>& paths) const = 0;
     virtual std::expected<std::string, std::string> dirname(std::string_view path) const = 0;
     virtual std::expected<std::string, std::string> extname(std::string_view path) const = 0;
-    virtual std::expected<std::string, std::string> basename(std::string_view path,
-                                                             std::optional<std::string_view> ext) const = 0;
+    virtual std::expected<std::string, std::string> basename(
+        std::string_view path, std::optional<std::string_view> ext) const = 0;
     virtual bool is_absolute(std::string_view path) const = 0;
 };
 

@@ -29,25 +29,30 @@ using WebviewCommand = std::function<Reply(const Invocation&)>;
 const std::map<std::string_view, WebviewCommand, std::less<>> webview_commands = {
     {"webview_position",
      [](const Invocation& call) {
-         return query_webview(call, [](Platform& p, const std::string& v) { return p.webview_position(v); });
+         return query_webview(
+             call, [](Platform& p, const std::string& v) { return p.webview_position(v); });
      }},
     {"webview_size",
      [](const Invocation& call) {
-         return query_webview(call, [](Platform& p, const std::string& v) { return p.webview_size(v); });
+         return query_webview(call,
+                              [](Platform& p, const std::string& v) { return p.webview_size(v); });
      }},
     {"get_all_webviews", get_all_webviews},
 };
 
 }  // namespace
 
-Json to_json(const WebviewEntry& entry) { return Json{{"window_label", entry.window_label}, {"label", entry.label}}; }
+Json to_json(const WebviewEntry& entry) {
+    return Json{{"window_label", entry.window_label}, {"label", entry.label}};
+}
 
 std::expected<std::string, std::string> target_webview(const Invocation& call) {
     auto label = call.args().optional<std::string>("label");
     if (!label) return std::unexpected(label.error());
     if (!*label || (*label)->empty()) return call.webview_label;
     const auto webviews = call.shell.webviews();
-    if (std::ranges::none_of(webviews, [&](const WebviewEntry& entry) { return entry.label == **label; }))
+    if (std::ranges::none_of(webviews,
+                             [&](const WebviewEntry& entry) { return entry.label == **label; }))
         return std::unexpected(std::string(webview_not_found));
     return std::move(**label);
 }

@@ -41,8 +41,10 @@ TEST(WebviewCommands, RefusalsAndFailures) {
     } cases[] = {
         {"webview_size", {{"label", "MAIN"}}, "webview not found"},
         {"webview_position", {{"label", "other"}}, "webview not found"},
-        {"webview_size", {{"label", 5}},
-         "invalid args `label` for command `webview_size`: invalid type: integer `5`, expected a string"},
+        {"webview_size",
+         {{"label", 5}},
+         "invalid args `label` for command `webview_size`: invalid type: integer `5`, expected a "
+         "string"},
         {"internal_toggle_devtools", Json::object(), "Command internal_toggle_devtools not found"},
     };
     for (const auto& c : cases) {
@@ -51,7 +53,8 @@ TEST(WebviewCommands, RefusalsAndFailures) {
     }
 
     h.platform().fail_queries("the webview has gone away");
-    EXPECT_EQ(h.error("plugin:webview|webview_position"), "runtime error: the webview has gone away");
+    EXPECT_EQ(h.error("plugin:webview|webview_position"),
+              "runtime error: the webview has gone away");
     EXPECT_EQ(h.error("plugin:webview|webview_size"), "runtime error: the webview has gone away");
 }
 

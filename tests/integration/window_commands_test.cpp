@@ -101,7 +101,8 @@ TEST(WindowCommands, EachStateWordReadsItsOwnFlag) {
 
 TEST(WindowCommands, MonitorsAndCursor) {
     HeadlessHarness h;
-    const std::string all = "[" + std::string(display1) + "," + std::string(display2) + "," + std::string(display3) + "]";
+    const std::string all = "[" + std::string(display1) + "," + std::string(display2) + "," +
+                            std::string(display3) + "]";
     EXPECT_EQ(answer_text(h, "primary_monitor"), display1);
     EXPECT_EQ(answer_text(h, "available_monitors"), all);
     EXPECT_EQ(answer_text(h, "current_monitor"), display1);
@@ -115,7 +116,8 @@ TEST(WindowCommands, MonitorsAndCursor) {
     h.platform().cursor() = PixelPointF{-10, 3};
     EXPECT_EQ(answer_text(h, "cursor_position"), R"({"x":-10.0,"y":3.0})");
     h.platform().cursor().reset();
-    EXPECT_EQ(h.error("plugin:window|cursor_position"), "runtime error: failed to get cursor position");
+    EXPECT_EQ(h.error("plugin:window|cursor_position"),
+              "runtime error: failed to get cursor position");
 
     h.platform().monitors().clear();
     EXPECT_EQ(answer_text(h, "primary_monitor"), "null");
@@ -129,10 +131,10 @@ TEST(WindowCommands, MonitorFromPointUsesHalfOpenBounds) {
         Json x, y;
         std::string_view answer;
     } cases[] = {
-        {0, 0, display1},          {1919.5, 1079.9, display1}, {1920, 0, display2},
-        {4479, 1439, display2},    {4480, 0, "null"},          {-1280, -200, display3},
-        {-0.5, 823, display3},     {-1, 824, "null"},          {100, 1080, "null"},
-        {-1281, 0, "null"},        {2000.25, -0.1, "null"},
+        {0, 0, display1},       {1919.5, 1079.9, display1}, {1920, 0, display2},
+        {4479, 1439, display2}, {4480, 0, "null"},          {-1280, -200, display3},
+        {-0.5, 823, display3},  {-1, 824, "null"},          {100, 1080, "null"},
+        {-1281, 0, "null"},     {2000.25, -0.1, "null"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x.dump() + "," + c.y.dump());
@@ -180,14 +182,20 @@ TEST(WindowCommands, LabelsThatNameNoWindowAreRefused) {
         {"available_monitors", {{"label", "other"}}, "window not found"},
         {"cursor_position", {{"label", "other"}}, "window not found"},
         {"monitor_from_point", {{"label", "other"}, {"x", 1}, {"y", 1}}, "window not found"},
-        {"inner_size", {{"label", 5}},
-         "invalid args `label` for command `inner_size`: invalid type: integer `5`, expected a string"},
-        {"title", {{"label", Json::array({"main"})}},
+        {"inner_size",
+         {{"label", 5}},
+         "invalid args `label` for command `inner_size`: invalid type: integer `5`, expected a "
+         "string"},
+        {"title",
+         {{"label", Json::array({"main"})}},
          "invalid args `label` for command `title`: invalid type: sequence, expected a string"},
-        {"monitor_from_point", {{"x", "100"}, {"y", 100}},
+        {"monitor_from_point",
+         {{"x", "100"}, {"y", 100}},
          R"(invalid args `x` for command `monitor_from_point`: invalid type: string "100", expected f64)"},
-        {"monitor_from_point", {{"x", 100}},
-         "invalid args `y` for command `monitor_from_point`: command monitor_from_point missing required key y"},
+        {"monitor_from_point",
+         {{"x", 100}},
+         "invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
+         "required key y"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word + " " + c.body.dump());
@@ -199,8 +207,9 @@ TEST(WindowCommands, LabelsThatNameNoWindowAreRefused) {
 TEST(WindowCommands, WindowLayerFailuresAreRuntimeErrors) {
     HeadlessHarness h;
     h.platform().fail_queries("the window has gone away");
-    for (std::string word : {"scale_factor", "inner_size", "is_focused", "title", "theme", "current_monitor",
-                             "primary_monitor", "available_monitors", "cursor_position", "internal_toggle_maximize"}) {
+    for (std::string word :
+         {"scale_factor", "inner_size", "is_focused", "title", "theme", "current_monitor",
+          "primary_monitor", "available_monitors", "cursor_position", "internal_toggle_maximize"}) {
         SCOPED_TRACE(word);
         EXPECT_EQ(h.error("plugin:window|" + word), "runtime error: the window has gone away");
     }
@@ -223,7 +232,8 @@ TEST(WindowCommands, ClosedEventLoopIsARuntimeError) {
     request.page_url = testing::app_page_url();
     request.body = Json::object();
     request.invoke_key = h.invoke_key();
-    h.shell().invoke("main", std::move(request), [&answer](Reply reply) { answer.set_value(std::move(reply)); });
+    h.shell().invoke("main", std::move(request),
+                     [&answer](Reply reply) { answer.set_value(std::move(reply)); });
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     auto reply = answered.get();
     ASSERT_FALSE(reply.has_value());

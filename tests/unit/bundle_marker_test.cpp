@@ -7,7 +7,9 @@
 namespace vornex {
 namespace {
 
-std::string marker_with(std::string_view code) { return std::string(names::bundle_marker_prefix) + std::string(code); }
+std::string marker_with(std::string_view code) {
+    return std::string(names::bundle_marker_prefix) + std::string(code);
+}
 
 std::string marker_with_damaged_prefix() {
     std::string marker = marker_with("NSS");
@@ -40,7 +42,9 @@ TEST(BundleMarker, WholeMarkerNamesTheInstallerKind) {
     }
 }
 
-TEST(BundleMarker, ThisBuildCarriesTheNsisCode) { EXPECT_EQ(current_bundle_marker(), marker_with("NSS")); }
+TEST(BundleMarker, ThisBuildCarriesTheNsisCode) {
+    EXPECT_EQ(current_bundle_marker(), marker_with("NSS"));
+}
 
 }  // namespace
 }  // namespace vornex
