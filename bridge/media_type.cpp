@@ -8,7 +8,9 @@ bool is_token_char(char c) {
     return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Takes a non-empty token off the front of `text`, lower-cased.
 std::optional<std::string> take_token(std::string_view& text) {

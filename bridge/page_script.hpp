@@ -18,7 +18,8 @@ struct PageScriptInputs {
     bool use_https_scheme = false;
     std::string_view window_label;
     std::string_view webview_label;
-    // The registered command namespaces in registration order, with their own scripts (may be empty).
+    // The registered command namespaces in registration order, with their own scripts (may be
+    // empty).
     std::vector<std::pair<std::string_view, std::string_view>> namespaces;
 };
 

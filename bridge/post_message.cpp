@@ -17,13 +17,17 @@ namespace {
 // A page whose URL the web view could not report is judged as having no origin of its own.
 constexpr std::string_view unknown_document_url = "about:blank";
 
-std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
+std::string missing_field(std::string_view name) {
+    return fmt::format("missing field `{}`", name);
+}
 
 bool is_token_char(char c) {
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
     return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
-bool is_header_name(std::string_view name) { return !name.empty() && std::ranges::all_of(name, is_token_char); }
+bool is_header_name(std::string_view name) {
+    return !name.empty() && std::ranges::all_of(name, is_token_char);
+}
 // Field content: visible characters, space, tab and non-ASCII bytes; no control characters.
 bool is_header_value(std::string_view value) {
     return std::ranges::all_of(value, [](char c) {
@@ -40,14 +44,18 @@ std::expected<T, std::string> field(const Json& message, std::string_view name) 
 }
 
 std::expected<HttpHeaders, std::string> read_headers(const Json& headers) {
-    if (!headers.is_object()) return std::unexpected(invalid_type(headers, "a map of header names to values"));
+    if (!headers.is_object())
+        return std::unexpected(invalid_type(headers, "a map of header names to values"));
     HttpHeaders out;
     for (const auto& [name, value] : headers.items()) {
         if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
-        if (!is_header_name(name)) return std::unexpected(fmt::format("invalid header `{}`: not a valid header name", name));
+        if (!is_header_name(name))
+            return std::unexpected(
+                fmt::format("invalid header `{}`: not a valid header name", name));
         const auto& text = value.get_ref<const std::string&>();
         if (!is_header_value(text))
-            return std::unexpected(fmt::format("invalid header `{}`: not a valid header value", name));
+            return std::unexpected(
+                fmt::format("invalid header `{}`: not a valid header value", name));
         out.add(name, text);
     }
     return out;
@@ -61,7 +69,8 @@ std::expected<void, std::string> read_options(const Json& options, PostMessage& 
         if (!read) return std::unexpected(read.error());
         out.request.headers = std::move(*read);
     }
-    if (auto blocked = options.find("customProtocolIpcBlocked"); blocked != options.end() && !blocked->is_null()) {
+    if (auto blocked = options.find("customProtocolIpcBlocked");
+        blocked != options.end() && !blocked->is_null()) {
         auto read = ArgReader<bool>::read(*blocked);
         if (!read) return std::unexpected(read.error());
         out.custom_protocol_ipc_blocked = *read;
@@ -81,7 +90,8 @@ void answer(Shell& shell, const std::string& webview, const PostMessage& message
 
     if (auto* bytes = std::get_if<Bytes>(&*result)) {
         if (channels_may_carry) {
-            PageChannel(shell, webview, request.callback, PageChannel::Flavour::PlainReply).send(std::move(*bytes));
+            PageChannel(shell, webview, request.callback, PageChannel::Flavour::PlainReply)
+                .send(std::move(*bytes));
             return;
         }
         return send(request.callback, embed_json(Json(*bytes).dump()));
@@ -90,7 +100,8 @@ void answer(Shell& shell, const std::string& webview, const PostMessage& message
     if (!text) return send(request.error, embed_json(write_json_lossy(Json(text.error()))));
     bool container = !text->empty() && (text->front() == '{' || text->front() == '[');
     if (container && channels_may_carry) {
-        PageChannel(shell, webview, request.callback, PageChannel::Flavour::PlainReply).send_json_text(std::move(*text));
+        PageChannel(shell, webview, request.callback, PageChannel::Flavour::PlainReply)
+            .send_json_text(std::move(*text));
         return;
     }
     send(request.callback, embed_json(*text));
@@ -98,7 +109,9 @@ void answer(Shell& shell, const std::string& webview, const PostMessage& message
 
 }  // namespace
 
-std::string post_message_error(std::string_view reason) { return fmt::format("JSON error: {}", reason); }
+std::string post_message_error(std::string_view reason) {
+    return fmt::format("JSON error: {}", reason);
+}
 
 std::expected<PostMessage, std::string> read_post_message(std::string_view text) {
     auto json = read_json(text);
@@ -128,11 +141,13 @@ std::expected<PostMessage, std::string> read_post_message(std::string_view text)
     return out;
 }
 
-void serve_post_message(Shell& shell, std::string_view webview, std::string_view document_url, std::string_view text) {
+void serve_post_message(Shell& shell, std::string_view webview, std::string_view document_url,
+                        std::string_view text) {
     if (!shell.window_of(webview)) return;
     auto message = read_post_message(text);
     if (!message) {
-        (void)hand_script(shell.platform(), std::string(webview), console_error_script(post_message_error(message.error())));
+        (void)hand_script(shell.platform(), std::string(webview),
+                          console_error_script(post_message_error(message.error())));
         return;
     }
     auto page = url::parse(document_url);

@@ -16,16 +16,21 @@ constexpr std::string_view text_type = "text/plain";
 constexpr std::string_view unknown_content_type = "unknown content type";
 constexpr std::string_view unreadable_url = "request URL is not a valid URL";
 
-std::string missing_header(std::string_view name) { return fmt::format("missing {} header", name); }
+std::string missing_header(std::string_view name) {
+    return fmt::format("missing {} header", name);
+}
 // "<Word> <what> header value must be a string" / "... must be a numeric string"
 std::string header_not_text(std::string_view what) {
     return fmt::format("{} {} header value must be a string", names::shell_word_capitalised, what);
 }
 std::string header_not_numeric(std::string_view what) {
-    return fmt::format("{} {} header value must be a numeric string", names::shell_word_capitalised, what);
+    return fmt::format("{} {} header value must be a numeric string", names::shell_word_capitalised,
+                       what);
 }
 
-Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes to_bytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 SchemeResponse with_cors(SchemeResponse response) {
     response.headers.set("Access-Control-Allow-Origin", "*");
@@ -47,7 +52,8 @@ SchemeResponse answered(std::string_view status_word, std::string_view type, Byt
     return response;
 }
 
-std::expected<std::uint32_t, std::string> read_id_header(const HttpHeaders& headers, std::string_view name,
+std::expected<std::uint32_t, std::string> read_id_header(const HttpHeaders& headers,
+                                                         std::string_view name,
                                                          std::string_view what) {
     auto value = headers.get(name);
     if (!value) return std::unexpected(missing_header(name));
@@ -71,7 +77,8 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     // 2. The content type.
     std::string essence(bytes_type);
     std::string_view type_text = bytes_type;
-    if (auto header = request.headers.get("Content-Type"); header && wire::is_visible_ascii(*header)) {
+    if (auto header = request.headers.get("Content-Type");
+        header && wire::is_visible_ascii(*header)) {
         auto type = parse_media_type(*header);
         if (!type) return std::unexpected(std::string(unknown_content_type));
         essence = type->essence();
@@ -87,7 +94,8 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     // 4. The page's origin.
     auto origin = request.headers.get("Origin");
     if (!origin) return std::unexpected(missing_header("Origin"));
-    if (!wire::is_visible_ascii(*origin)) return std::unexpected(std::string("Origin header value must be a string"));
+    if (!wire::is_visible_ascii(*origin))
+        return std::unexpected(std::string("Origin header value must be a string"));
     auto page = url::parse(*origin);
     if (!page) return std::unexpected(std::string("Origin header is not a valid URL"));
     out.page_url = std::move(*page);
@@ -107,7 +115,8 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
         if (request.body.empty()) {
             out.body = Json::object();
         } else {
-            std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
+            std::string_view text(reinterpret_cast<const char*>(request.body.data()),
+                                  request.body.size());
             auto json = read_json(text);
             if (!json) return std::unexpected(json.error());
             out.body = std::move(*json);
@@ -121,7 +130,8 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
 
 SchemeResponse reply(Reply result) {
     if (result) {
-        if (auto* bytes = std::get_if<Bytes>(&*result)) return answered("ok", bytes_type, std::move(*bytes));
+        if (auto* bytes = std::get_if<Bytes>(&*result))
+            return answered("ok", bytes_type, std::move(*bytes));
         auto text = write_json(std::get<Json>(*result));
         if (text) return answered("ok", json_type, to_bytes(*text));
         result = fail(text.error());
@@ -129,7 +139,9 @@ SchemeResponse reply(Reply result) {
     return answered("error", json_type, to_bytes(write_json_lossy(Json(result.error()))));
 }
 
-SchemeResponse failure(std::string_view message) { return content(500, text_type, to_bytes(message)); }
+SchemeResponse failure(std::string_view message) {
+    return content(500, text_type, to_bytes(message));
+}
 
 SchemeResponse preflight() {
     SchemeResponse response;
@@ -137,7 +149,9 @@ SchemeResponse preflight() {
     return with_cors(std::move(response));
 }
 
-SchemeResponse method_not_allowed() { return content(405, text_type, to_bytes(only_post_and_options)); }
+SchemeResponse method_not_allowed() {
+    return content(405, text_type, to_bytes(only_post_and_options));
+}
 
 void serve(Shell& shell, std::string_view webview, SchemeRequest request, SchemeResponder respond) {
     if (request.method == "OPTIONS") return respond(preflight());

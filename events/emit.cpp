@@ -15,7 +15,9 @@ constexpr std::string_view delivery_function = "__internal_unstable_listeners_fu
 
 }  // namespace
 
-std::string builtin_event::name(std::string_view suffix) { return std::string(names::event_prefix) + std::string(suffix); }
+std::string builtin_event::name(std::string_view suffix) {
+    return std::string(names::event_prefix) + std::string(suffix);
+}
 
 std::string listen_script(std::string_view event, const ListenTarget& target, std::uint32_t handler,
                           std::uint32_t listener_id) {
@@ -23,24 +25,30 @@ std::string listen_script(std::string_view event, const ListenTarget& target, st
         "(function () {{"
         " const table = window['{0}'] || (window['{0}'] = Object.create(null));"
         " const listeners = table[{1}] || (table[{1}] = Object.create(null));"
-        " Object.defineProperty(listeners, {2}, {{ value: {{ target: {3}, handlerId: {4} }}, configurable: true }});"
+        " Object.defineProperty(listeners, {2}, {{ value: {{ target: {3}, handlerId: {4} }}, "
+        "configurable: true }});"
         " }})()",
-        listener_table, write_json_lossy(Json(event)), listener_id, write_json_lossy(target.to_json()), handler);
+        listener_table, write_json_lossy(Json(event)), listener_id,
+        write_json_lossy(target.to_json()), handler);
 }
 
 std::string delivery_script(std::string_view event, std::string_view payload_json,
                             const std::vector<std::uint32_t>& ids) {
-    return fmt::format("if (window['{0}']) window['{0}']({{ event: '{1}', payload: {2} }}, [{3}])", delivery_function,
-                       single_quoted_body(event), payload_json, fmt::join(ids, ","));
+    return fmt::format("if (window['{0}']) window['{0}']({{ event: '{1}', payload: {2} }}, [{3}])",
+                       delivery_function, single_quoted_body(event), payload_json,
+                       fmt::join(ids, ","));
 }
 
-void emit_event(Shell& shell, std::string_view event, const Json& payload, const EventFilter* filter) {
+void emit_event(Shell& shell, std::string_view event, const Json& payload,
+                const EventFilter* filter) {
     const auto payload_json = write_json_lossy(payload);
     std::vector<std::string> labels;
     for (auto& entry : shell.webviews()) labels.push_back(std::move(entry.label));
-    shell.listeners().emit(event, labels, filter, [&](const std::string& webview, const std::vector<std::uint32_t>& ids) {
-        (void)hand_script(shell.platform(), webview, delivery_script(event, payload_json, ids));
-    });
+    shell.listeners().emit(event, labels, filter,
+                           [&](const std::string& webview, const std::vector<std::uint32_t>& ids) {
+                               (void)hand_script(shell.platform(), webview,
+                                                 delivery_script(event, payload_json, ids));
+                           });
 }
 
 }  // namespace vornex

@@ -23,7 +23,8 @@ Reply listen(Invocation& call) {
     std::uint32_t id = registry.next_listener_id();
     // The page learns of the listener before the registry does, so no emission can reach the page
     // before its record exists.
-    auto handed = hand_script(call.shell.platform(), call.webview_label, listen_script(event->text, *target, *handler, id));
+    auto handed = hand_script(call.shell.platform(), call.webview_label,
+                              listen_script(event->text, *target, *handler, id));
     if (!handed) return fail(runtime_error(handed.error()));
     registry.add(call.webview_label, event->text, {id, std::move(*target)});
     return ok(id);
@@ -72,6 +73,8 @@ bool EventNamespace::handle(Invocation& call) {
     return false;
 }
 
-std::string_view EventNamespace::page_script() const { return page_scripts::event_listeners; }
+std::string_view EventNamespace::page_script() const {
+    return page_scripts::event_listeners;
+}
 
 }  // namespace vornex

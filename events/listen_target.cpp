@@ -22,14 +22,19 @@ constexpr std::array<std::pair<Kind, std::string_view>, 6> kind_names{{
 constexpr std::string_view bad_event_name =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
-bool has_label(Kind kind) { return kind != Kind::Any && kind != Kind::App; }
+bool has_label(Kind kind) {
+    return kind != Kind::Any && kind != Kind::App;
+}
 
-std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
+std::string missing_field(std::string_view name) {
+    return fmt::format("missing field `{}`", name);
+}
 
 std::string unknown_variant(std::string_view name) {
-    return fmt::format("unknown variant `{}`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, "
-                       "`WebviewWindow`",
-                       name);
+    return fmt::format(
+        "unknown variant `{}`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, "
+        "`WebviewWindow`",
+        name);
 }
 
 }  // namespace
@@ -49,7 +54,8 @@ std::expected<ListenTarget, std::string> ArgReader<ListenTarget>::read(const Jso
     if (!kind->is_string()) return std::unexpected(invalid_type(*kind, "a variant name"));
     const auto& name = kind->get_ref<const std::string&>();
     ListenTarget target;
-    auto known = std::ranges::find(kind_names, std::string_view(name), &std::pair<Kind, std::string_view>::second);
+    auto known = std::ranges::find(kind_names, std::string_view(name),
+                                   &std::pair<Kind, std::string_view>::second);
     if (known == kind_names.end()) return std::unexpected(unknown_variant(name));
     target.kind = known->first;
     if (has_label(target.kind)) {
@@ -62,7 +68,9 @@ std::expected<ListenTarget, std::string> ArgReader<ListenTarget>::read(const Jso
     return target;
 }
 
-EventFilter EventFilter::aimed_at(ListenTarget target) { return EventFilter(Mode::Aimed, std::move(target)); }
+EventFilter EventFilter::aimed_at(ListenTarget target) {
+    return EventFilter(Mode::Aimed, std::move(target));
+}
 EventFilter EventFilter::window_event(std::string label) {
     return EventFilter(Mode::WindowEvent, ListenTarget{Kind::Window, std::move(label)});
 }
@@ -73,20 +81,30 @@ EventFilter EventFilter::webview_event(std::string label) {
 bool EventFilter::passes(const ListenTarget& listener) const {
     if (listener.kind == Kind::Any) return true;
     auto one_of = [&](std::initializer_list<Kind> kinds) {
-        return std::ranges::find(kinds, listener.kind) != kinds.end() && listener.label == target_.label;
+        return std::ranges::find(kinds, listener.kind) != kinds.end() &&
+               listener.label == target_.label;
     };
     switch (mode_) {
-        case Mode::WindowEvent: return one_of({Kind::Window, Kind::WebviewWindow});
-        case Mode::WebviewEvent: return one_of({Kind::Webview, Kind::WebviewWindow});
-        case Mode::Aimed: break;
+        case Mode::WindowEvent:
+            return one_of({Kind::Window, Kind::WebviewWindow});
+        case Mode::WebviewEvent:
+            return one_of({Kind::Webview, Kind::WebviewWindow});
+        case Mode::Aimed:
+            break;
     }
     switch (target_.kind) {
-        case Kind::Any: return true;
-        case Kind::App: return listener.kind == Kind::App;
-        case Kind::AnyLabel: return one_of({Kind::AnyLabel, Kind::Window, Kind::Webview, Kind::WebviewWindow});
-        case Kind::Window: return one_of({Kind::AnyLabel, Kind::Window});
-        case Kind::Webview: return one_of({Kind::AnyLabel, Kind::Webview});
-        case Kind::WebviewWindow: return one_of({Kind::AnyLabel, Kind::WebviewWindow});
+        case Kind::Any:
+            return true;
+        case Kind::App:
+            return listener.kind == Kind::App;
+        case Kind::AnyLabel:
+            return one_of({Kind::AnyLabel, Kind::Window, Kind::Webview, Kind::WebviewWindow});
+        case Kind::Window:
+            return one_of({Kind::AnyLabel, Kind::Window});
+        case Kind::Webview:
+            return one_of({Kind::AnyLabel, Kind::Webview});
+        case Kind::WebviewWindow:
+            return one_of({Kind::AnyLabel, Kind::WebviewWindow});
     }
     return false;
 }

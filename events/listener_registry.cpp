@@ -4,7 +4,8 @@
 
 namespace vornex {
 
-void ListenerRegistry::add(std::string_view webview, std::string_view event, PageListener listener) {
+void ListenerRegistry::add(std::string_view webview, std::string_view event,
+                           PageListener listener) {
     std::lock_guard guard(lock_);
     auto by_webview = webviews_.try_emplace(std::string(webview)).first;
     by_webview->second.try_emplace(std::string(event)).first->second.push_back(std::move(listener));
@@ -32,7 +33,8 @@ bool ListenerRegistry::has_window_listener(std::string_view event, std::string_v
         if (found == by_event.end()) continue;
         bool aimed = std::ranges::any_of(found->second, [&](const PageListener& l) {
             auto kind = l.target.kind;
-            return (kind == ListenTarget::Kind::Window || kind == ListenTarget::Kind::WebviewWindow) &&
+            return (kind == ListenTarget::Kind::Window ||
+                    kind == ListenTarget::Kind::WebviewWindow) &&
                    l.target.label == window;
         });
         if (aimed) return true;

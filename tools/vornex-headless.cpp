@@ -132,7 +132,7 @@ MonitorInfo read_monitor(const Json& value) {
 // ---- the driver -----------------------------------------------------------------------------
 
 class Driver {
-  public:
+public:
     Driver() {
         auto built = builder_.build(build_app_manifest(EmbeddedAssets{}), platform_);
         if (!built) throw std::runtime_error(built.error());
@@ -146,7 +146,7 @@ class Driver {
         return found->second(*this, op);
     }
 
-  private:
+private:
     using Op = std::function<Json(Driver&, const Json&)>;
 
     // One function per operation.
