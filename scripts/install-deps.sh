@@ -17,13 +17,19 @@ packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-    nodejs npm chromium
+    chromium
     clang-format
     # fuzzers: clang 16 with libc++ (clang cannot use libstdc++ 12's std::expected)
     clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=("${test_packages[@]}")
+fi
+
+# Node.js may come from elsewhere than Debian (this machine image ships its own); take Debian's
+# only when there is none.
+if [[ "${1:-}" == "--test" ]] && ! command -v npm >/dev/null; then
+    packages+=(nodejs npm)
 fi
 
 missing=()
