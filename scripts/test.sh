@@ -10,9 +10,6 @@ scripts/install-deps.sh --test
 
 jobs=$(nproc)
 
-echo "== formatting"
-scripts/check-format.sh
-
 echo "== debug build"
 cmake --preset debug -DVORNEX_GTK=ON >/dev/null
 cmake --build --preset debug -j "$jobs"
@@ -23,3 +20,6 @@ cmake --preset asan -DVORNEX_GTK=OFF >/dev/null
 cmake --build --preset asan -j "$jobs" --target vornex_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --preset asan -j "$jobs" -L unit
+
+echo "== formatting"
+scripts/check-format.sh
