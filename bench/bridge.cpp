@@ -114,13 +114,14 @@ BENCHMARK(MapLookupBaseline);
 BENCHMARK(LargeRawBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpyBaseline)->Unit(benchmark::kMillisecond);
 
-// Keeps the per-iteration times of each run for the summary.
+// Keeps the per-iteration CPU times of each run for the summary: on a shared machine the wall
+// clock also counts the time spent waiting for a core.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             double ns =
-                run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+                run.GetAdjustedCPUTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
             double bytes_per_second = ns > 0 ? double(large_body) / (ns * 1e-9) : 0;
             auto name = run.benchmark_name();
             if (name == "SmallJsonCall") figures.call_ns = ns;
@@ -141,10 +142,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (figures.call_ns > 0 && figures.lookup_ns > 0)
         fmt::print(
-            "small JSON call: {:.0f} ns per call (target <= 2000 ns), {:.1f}x one map lookup\n",
+            "small JSON call: {:.0f} ns CPU per call (target <= 2000 ns), {:.1f}x one map lookup\n",
             figures.call_ns, figures.call_ns / figures.lookup_ns);
     if (figures.raw_bytes_per_second > 0 && figures.memcpy_bytes_per_second > 0)
-        fmt::print("16 MiB raw body: {:.2f} of memcpy speed (target >= 0.5)\n",
+        fmt::print("16 MiB raw body: {:.2f} of memcpy speed (CPU time) (target >= 0.5)\n",
                    figures.raw_bytes_per_second / figures.memcpy_bytes_per_second);
     return 0;
 }
