@@ -132,6 +132,8 @@ WindowResult<void> Shell::create_windows() {
             std::lock_guard guard(registry_lock_);
             windows_.push_back(spec.label);
             webviews_.push_back({setup.label, spec.label});
+            window_tables_.insert_or_assign(spec.label, std::make_shared<ResourceTable>());
+            webview_tables_.insert_or_assign(setup.label, std::make_shared<ResourceTable>());
         }
         emit_event(*this, builtin_event::name(builtin_event::window_created), Json{{"label", spec.label}});
         emit_event(*this, builtin_event::name(builtin_event::webview_created), Json{{"label", setup.label}});
@@ -175,14 +177,38 @@ void Shell::dispatch(std::string_view webview, BridgeRequest request, std::funct
     if (!handler->handle(call)) reply(fail(replies::command_not_found(call.word)));
 }
 
+std::shared_ptr<ResourceTable> Shell::webview_resources(std::string_view webview) const {
+    std::lock_guard guard(registry_lock_);
+    auto it = webview_tables_.find(webview);
+    return it != webview_tables_.end() ? it->second : std::make_shared<ResourceTable>();
+}
+
+std::shared_ptr<ResourceTable> Shell::window_resources(std::string_view window) const {
+    std::lock_guard guard(registry_lock_);
+    auto it = window_tables_.find(window);
+    return it != window_tables_.end() ? it->second : std::make_shared<ResourceTable>();
+}
+
 void Shell::on_window_destroyed(std::string_view window) {
     bool last = false;
     std::vector<std::string> gone_webviews;
+    // Released after the registry lock: the objects' destructors may call back into the shell.
+    std::vector<std::shared_ptr<ResourceTable>> released_tables;
     {
         std::lock_guard guard(registry_lock_);
         std::erase(windows_, window);
         for (const auto& entry : webviews_)
             if (entry.window_label == window) gone_webviews.push_back(entry.label);
+        if (auto table = window_tables_.find(window); table != window_tables_.end()) {
+            released_tables.push_back(std::move(table->second));
+            window_tables_.erase(table);
+        }
+        for (const auto& webview : gone_webviews) {
+            if (auto table = webview_tables_.find(webview); table != webview_tables_.end()) {
+                released_tables.push_back(std::move(table->second));
+                webview_tables_.erase(table);
+            }
+        }
         std::erase_if(webviews_, [&](const WebviewEntry& e) { return e.window_label == window; });
         last = windows_.empty();
     }

@@ -20,6 +20,7 @@
 #include "bridge/channel_data.hpp"
 #include "bridge/page_calls.hpp"
 #include "events/listener_registry.hpp"
+#include "commands/resource_table.hpp"
 #include "manifest/app_manifest.hpp"
 #include "shell/platform.hpp"
 #include "shell/worker_pool.hpp"
@@ -61,6 +62,13 @@ public:
     std::vector<WebviewEntry> webviews() const;
     bool has_window(std::string_view label) const;
     std::optional<std::string> window_of(std::string_view webview) const;
+
+    // Resource tables: one per web view, one per window, one for the application; any thread. A
+    // web view's or window's table goes away with it. A label the shell does not know (any more)
+    // gets an empty table that lives only while the caller holds it.
+    std::shared_ptr<ResourceTable> webview_resources(std::string_view webview) const;
+    std::shared_ptr<ResourceTable> window_resources(std::string_view window) const;
+    ResourceTable& app_resources() { return app_resources_; }
 
     // The ordered page script of a web view of the manifest's windows (empty for an unknown label).
     std::vector<std::string> page_scripts(std::string_view webview) const;
@@ -111,6 +119,10 @@ private:
 
     ListenerRegistry listeners_;
     ChannelDataQueue channel_data_;
+    // Guarded by registry_lock_, like the registries they belong to.
+    std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> webview_tables_;
+    std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> window_tables_;
+    ResourceTable app_resources_;
 
     WorkerPool workers_;  // last: its threads stop before the rest goes away
 };
