@@ -5,6 +5,7 @@
 #include "bridge/channel_data.hpp"
 #include "commands/app_commands.hpp"
 #include "commands/image_commands.hpp"
+#include "commands/menu/menu_namespace.hpp"
 #include "commands/path_commands.hpp"
 #include "commands/resources_commands.hpp"
 #include "events/event_namespace.hpp"
@@ -24,6 +25,7 @@ void register_builtin_namespaces(Shell& shell) {
     shell.register_namespace(std::string(resources_namespace_name),
                              std::make_shared<ResourcesNamespace>());
     shell.register_namespace(std::string(image_namespace_name), std::make_shared<ImageNamespace>());
+    shell.register_namespace(std::string(menu_namespace_name), std::make_shared<MenuNamespace>());
     shell.register_namespace(std::string(names::channel_namespace),
                              std::make_shared<ChannelDataNamespace>(shell.channel_data()));
 }

@@ -147,6 +147,33 @@ public:
     virtual WindowResult<PixelPoint> webview_position(std::string_view webview) = 0;
     virtual WindowResult<PixelSize> webview_size(std::string_view webview) = 0;
 
+    // Menus, from the portable model (commands/menu/menu_model.hpp), which the backend reads on
+    // the main thread and keeps alive while it shows a menu. A platform without menus keeps these
+    // defaults, which refuse.
+    //
+    // Installs `menu` as the window's menu bar; answers the menu it replaced, or null.
+    virtual WindowResult<std::shared_ptr<MenuNode>> set_window_menu(std::string_view window,
+                                                                    std::shared_ptr<MenuNode> menu) {
+        (void)window, (void)menu;
+        return std::unexpected(std::string(menus_unsupported));
+    }
+    // Installs `menu` as the application's menu; answers the previous one, or null.
+    virtual WindowResult<std::shared_ptr<MenuNode>> set_app_menu(std::shared_ptr<MenuNode> menu) {
+        (void)menu;
+        return std::unexpected(std::string(menus_unsupported));
+    }
+    // Shows `menu` as a context menu of the window, at `at` (physical pixels from the client
+    // area's top left) or, when none, at the cursor.
+    virtual WindowResult<void> popup_menu(std::string_view window, std::shared_ptr<MenuNode> menu,
+                                          std::optional<PixelPoint> at) {
+        (void)window, (void)menu, (void)at;
+        return std::unexpected(std::string(menus_unsupported));
+    }
+    // A node's label, state, icon, shortcut or children changed; a backend that shows it redraws.
+    virtual void menu_changed(const std::shared_ptr<MenuNode>& node) { (void)node; }
+
+    static constexpr std::string_view menus_unsupported = "this platform has no menus";
+
     // Any thread, answered on the calling one: the path commands run inside the dispatch. The
     // error is the operating system's message.
     virtual WindowResult<std::string> system_folder(SystemFolder folder) = 0;

@@ -6,6 +6,7 @@
 
 #include "bridge/post_message.hpp"
 #include "bridge/scheme_transport.hpp"
+#include "commands/menu/menu_namespace.hpp"
 #include "events/emit.hpp"
 
 namespace vornex {
@@ -93,6 +94,8 @@ void Shell::on_webview_drag(std::string_view webview, const DragEvent& event) {
     emit_event(*this, builtin_event::name(suffix), payload, &filter);
 }
 
-void Shell::on_menu_item_activated(std::string_view) {}
+void Shell::on_menu_item_activated(std::string_view item_id) {
+    menu::activate(*this, item_id);
+}
 
 }  // namespace vornex

@@ -243,6 +243,26 @@ WindowResult<PixelSize> HeadlessPlatform::webview_size(std::string_view webview)
     return std::unexpected(std::string("the webview does not exist"));
 }
 
+WindowResult<std::shared_ptr<MenuNode>> HeadlessPlatform::set_window_menu(std::string_view label,
+                                                                          std::shared_ptr<MenuNode> menu) {
+    VORNEX_FIND_WINDOW(w, label);
+    return std::exchange(w->menu, std::move(menu));
+}
+
+WindowResult<std::shared_ptr<MenuNode>> HeadlessPlatform::set_app_menu(std::shared_ptr<MenuNode> menu) {
+    if (query_failure_) return std::unexpected(*query_failure_);
+    return std::exchange(app_menu_, std::move(menu));
+}
+
+WindowResult<void> HeadlessPlatform::popup_menu(std::string_view label, std::shared_ptr<MenuNode> menu,
+                                                std::optional<PixelPoint> at) {
+    VORNEX_FIND_WINDOW(w, label);
+    popups_.push_back({std::string(label), std::move(menu), at});
+    return {};
+}
+
+void HeadlessPlatform::menu_changed(const std::shared_ptr<MenuNode>& node) { changed_menus_.push_back(node); }
+
 #undef VORNEX_FIND_WINDOW
 
 WindowResult<std::string> HeadlessPlatform::system_folder(SystemFolder folder) {

@@ -31,6 +31,13 @@ struct SimulatedWindow {
     std::optional<PixelSize> webview_size;  // none: the inner size
     WebviewSetup setup;
     WindowSpec spec;
+    std::shared_ptr<MenuNode> menu;  // the installed menu bar
+};
+
+struct MenuPopup {
+    std::string window;
+    std::shared_ptr<MenuNode> menu;
+    std::optional<PixelPoint> at;  // none: at the cursor
 };
 
 struct EvaluatedScript {
@@ -67,6 +74,12 @@ public:
     WindowResult<PixelPoint> webview_position(std::string_view webview) override;
     WindowResult<PixelSize> webview_size(std::string_view webview) override;
     WindowResult<std::string> system_folder(SystemFolder folder) override;
+    WindowResult<std::shared_ptr<MenuNode>> set_window_menu(std::string_view window,
+                                                            std::shared_ptr<MenuNode> menu) override;
+    WindowResult<std::shared_ptr<MenuNode>> set_app_menu(std::shared_ptr<MenuNode> menu) override;
+    WindowResult<void> popup_menu(std::string_view window, std::shared_ptr<MenuNode> menu,
+                                  std::optional<PixelPoint> at) override;
+    void menu_changed(const std::shared_ptr<MenuNode>& node) override;
 
     // Simulation: call on the main thread (the thread that created the event loop).
     PlatformDelegate& delegate() { return *delegate_; }
@@ -78,6 +91,12 @@ public:
     // Replaces what `system_folder` answers for one folder (a path, or the OS message); any thread.
     // The folders start as those of a user "vornex" with `C:\work` as the current folder.
     void set_system_folder(SystemFolder folder, WindowResult<std::string> answer);
+    // Menus as the shell installed, showed and changed them (a window's menu bar is in its
+    // SimulatedWindow), and the user choosing an item by id.
+    const std::shared_ptr<MenuNode>& app_menu() const { return app_menu_; }
+    const std::vector<MenuPopup>& popups() const { return popups_; }
+    const std::vector<std::shared_ptr<MenuNode>>& changed_menus() const { return changed_menus_; }
+    void activate_menu_item(std::string_view id) { delegate_->on_menu_item_activated(id); }
     // A close request from the user: asks the delegate, then destroys the window if allowed.
     bool request_close(std::string_view window);
 
@@ -101,6 +120,9 @@ private:
     std::vector<MonitorInfo> monitors_;
     std::optional<PixelPointF> cursor_;
     std::optional<std::string> query_failure_;
+    std::shared_ptr<MenuNode> app_menu_;
+    std::vector<MenuPopup> popups_;
+    std::vector<std::shared_ptr<MenuNode>> changed_menus_;
     std::map<SystemFolder, WindowResult<std::string>> folders_;  // guarded by lock_
 
     mutable std::mutex lock_;

@@ -1,0 +1,310 @@
+#include "commands/menu/menu_namespace.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "commands/menu/default_menu.hpp"
+#include "commands/menu/menu_replies.hpp"
+#include "shell/shell.hpp"
+
+namespace vornex {
+namespace {
+
+using menu_replies::menu_error;
+using NodeResult = std::expected<std::shared_ptr<MenuNode>, std::string>;
+
+constexpr std::initializer_list<MenuKind> menus_only = {MenuKind::Menu, MenuKind::Submenu};
+constexpr std::initializer_list<MenuKind> labelled = {
+    MenuKind::Submenu, MenuKind::Item, MenuKind::Predefined, MenuKind::Check, MenuKind::Icon};
+constexpr std::initializer_list<MenuKind> switchable = {MenuKind::Item, MenuKind::Submenu,
+                                                        MenuKind::Check, MenuKind::Icon};
+constexpr std::initializer_list<MenuKind> with_shortcut = {MenuKind::Item, MenuKind::Check,
+                                                           MenuKind::Icon};
+constexpr std::initializer_list<MenuKind> with_icon = {MenuKind::Icon};
+
+// The entry named by "rid" and "kind", when the command serves that kind.
+NodeResult target(MenuCall& mc, std::initializer_list<MenuKind> served) {
+    auto rid = mc.args.required<ResourceId>("rid");
+    if (!rid) return std::unexpected(rid.error());
+    auto kind = mc.args.required<MenuKind>("kind");
+    if (!kind) return std::unexpected(kind.error());
+    if (std::ranges::find(served, *kind) == served.end())
+        return std::unexpected(std::string(menu_replies::unexpected_kind));
+    return mc.table->get<MenuNode>(*rid, resource_kind_of(*kind));
+}
+
+NodeResult check_item(MenuCall& mc) {
+    auto rid = mc.args.required<ResourceId>("rid");
+    if (!rid) return std::unexpected(rid.error());
+    return mc.table->get<MenuNode>(*rid, ResourceKind::Check);
+}
+
+Reply changed(MenuCall& mc, const std::shared_ptr<MenuNode>& node) {
+    menu::notify_changed(mc.call.shell, node);
+    return ok(nullptr);
+}
+
+Reply new_object(MenuCall& mc) {
+    auto kind = mc.args.required<MenuKind>("kind");
+    if (!kind) return fail(kind.error());
+    auto options = mc.args.optional<NewOptions>("options");
+    if (!options) return fail(options.error());
+    auto handler = mc.args.required<ChannelArg>("handler");
+    if (!handler) return fail(handler.error());
+
+    MenuBuilder builder(*mc.table);
+    auto node = builder.build_new(*kind, options->value_or(NewOptions{}));
+    if (!node) return fail(node.error());
+    mc.menus.register_handlers(mc.call.shell, mc.call.webview_label, builder.take_handlers());
+    mc.menus.register_handler(mc.call.shell, mc.call.webview_label, (*node)->id(), *handler);
+    return ok(menu::file_menu(*mc.table, *node));
+}
+
+Reply create_default(MenuCall& mc) {
+    return ok(menu::file_menu(*mc.table, build_default_menu(mc.call.shell.manifest().package)));
+}
+
+Reply get(MenuCall& mc) {
+    auto menu = target(mc, menus_only);
+    if (!menu) return fail(menu.error());
+    auto id = mc.args.required<std::string>("id");
+    if (!id) return fail(id.error());
+    auto child = (*menu)->find_child(*id);
+    return ok(child ? menu::file_item(*mc.table, child) : Json(nullptr));
+}
+
+enum class Placement { End, Front, At };
+
+// Builds and adds each element in turn; what was added before a failing element stays.
+Reply add_items(MenuCall& mc, Placement placement) {
+    auto menu = target(mc, menus_only);
+    if (!menu) return fail(menu.error());
+    auto items = mc.args.required<std::vector<MenuElement>>("items");
+    if (!items) return fail(items.error());
+    std::size_t position = 0;
+    if (placement == Placement::At) {
+        auto at = mc.args.required<std::uint32_t>("position");
+        if (!at) return fail(at.error());
+        position = *at;
+    }
+
+    Reply reply = ok(nullptr);
+    bool added_any = false;
+    for (const auto& element : *items) {
+        MenuBuilder builder(*mc.table);
+        auto item = builder.build(element);
+        if (!item) {
+            reply = fail(item.error());
+            break;
+        }
+        std::optional<std::size_t> index;
+        if (placement == Placement::Front) index = 0;
+        if (placement == Placement::At) index = position++;
+        if (auto added = (*menu)->insert(index, *item); !added) {
+            reply = fail(menu_error(added.error()));
+            break;
+        }
+        added_any = true;
+        mc.menus.register_handlers(mc.call.shell, mc.call.webview_label, builder.take_handlers());
+    }
+    if (added_any) menu::notify_changed(mc.call.shell, *menu);
+    return reply;
+}
+
+Reply remove(MenuCall& mc) {
+    auto menu = target(mc, menus_only);
+    if (!menu) return fail(menu.error());
+    auto ref = mc.args.required<ExistingItemRef>("item");
+    if (!ref) return fail(ref.error());
+    if (ref->kind == MenuKind::Menu) return fail(std::string(menu_replies::unexpected_kind));
+    auto item = mc.table->get<MenuNode>(ref->rid, resource_kind_of(ref->kind));
+    if (!item) return fail(item.error());
+    if (!(*menu)->remove(**item)) return fail(menu_error("the item is not in this menu"));
+    return changed(mc, *menu);
+}
+
+Reply remove_at(MenuCall& mc) {
+    auto menu = target(mc, menus_only);
+    if (!menu) return fail(menu.error());
+    auto position = mc.args.required<std::uint32_t>("position");
+    if (!position) return fail(position.error());
+    auto removed = (*menu)->remove_at(*position);
+    if (!removed) return ok(nullptr);
+    menu::notify_changed(mc.call.shell, *menu);
+    return ok(menu::file_item(*mc.table, removed));
+}
+
+Reply items(MenuCall& mc) {
+    auto menu = target(mc, menus_only);
+    if (!menu) return fail(menu.error());
+    Json list = Json::array();
+    for (const auto& child : (*menu)->children()) list.push_back(menu::file_item(*mc.table, child));
+    return ok(std::move(list));
+}
+
+Reply text(MenuCall& mc) {
+    auto node = target(mc, labelled);
+    if (!node) return fail(node.error());
+    return ok((*node)->text());
+}
+
+Reply set_text(MenuCall& mc) {
+    auto node = target(mc, labelled);
+    if (!node) return fail(node.error());
+    auto text = mc.args.required<std::string>("text");
+    if (!text) return fail(text.error());
+    (*node)->set_text(std::move(*text));
+    return changed(mc, *node);
+}
+
+Reply is_enabled(MenuCall& mc) {
+    auto node = target(mc, switchable);
+    if (!node) return fail(node.error());
+    return ok((*node)->enabled());
+}
+
+Reply set_enabled(MenuCall& mc) {
+    auto node = target(mc, switchable);
+    if (!node) return fail(node.error());
+    auto enabled = mc.args.required<bool>("enabled");
+    if (!enabled) return fail(enabled.error());
+    (*node)->set_enabled(*enabled);
+    return changed(mc, *node);
+}
+
+Reply set_accelerator(MenuCall& mc) {
+    auto node = target(mc, with_shortcut);
+    if (!node) return fail(node.error());
+    auto text = mc.args.optional<std::string>("accelerator");
+    if (!text) return fail(text.error());
+    auto accelerator = MenuBuilder::accelerator(*text);
+    if (!accelerator) return fail(accelerator.error());
+    (*node)->set_accelerator(*accelerator);
+    return changed(mc, *node);
+}
+
+Reply set_icon(MenuCall& mc) {
+    auto node = target(mc, with_icon);
+    if (!node) return fail(node.error());
+    auto icon = mc.args.optional<IconArg>("icon");
+    if (!icon) return fail(icon.error());
+    std::optional<MenuIcon> picture;
+    if (*icon) {
+        auto resolved = MenuBuilder(*mc.table).icon(**icon);
+        if (!resolved) return fail(resolved.error());
+        picture = std::move(*resolved);
+    }
+    (*node)->set_icon(std::move(picture));
+    return changed(mc, *node);
+}
+
+Reply is_checked(MenuCall& mc) {
+    auto node = check_item(mc);
+    if (!node) return fail(node.error());
+    return ok((*node)->checked());
+}
+
+Reply set_checked(MenuCall& mc) {
+    auto node = check_item(mc);
+    if (!node) return fail(node.error());
+    auto checked = mc.args.required<bool>("checked");
+    if (!checked) return fail(checked.error());
+    (*node)->set_checked(*checked);
+    return changed(mc, *node);
+}
+
+// The macOS application-menu roles mean nothing on this platform; only the id is checked.
+Reply macos_role(MenuCall& mc) {
+    auto rid = mc.args.required<ResourceId>("rid");
+    if (!rid) return fail(rid.error());
+    return ok(nullptr);
+}
+
+struct Command {
+    std::string_view word;
+    Reply (*run)(MenuCall&);
+};
+
+constexpr Command commands[] = {
+    {"new", new_object},
+    {"create_default", create_default},
+    {"get", get},
+    {"append", [](MenuCall& mc) { return add_items(mc, Placement::End); }},
+    {"prepend", [](MenuCall& mc) { return add_items(mc, Placement::Front); }},
+    {"insert", [](MenuCall& mc) { return add_items(mc, Placement::At); }},
+    {"remove", remove},
+    {"remove_at", remove_at},
+    {"items", items},
+    {"text", text},
+    {"set_text", set_text},
+    {"is_enabled", is_enabled},
+    {"set_enabled", set_enabled},
+    {"set_accelerator", set_accelerator},
+    {"set_icon", set_icon},
+    {"is_checked", is_checked},
+    {"set_checked", set_checked},
+    {"set_as_help_menu_for_nsapp", macos_role},
+    {"set_as_windows_menu_for_nsapp", macos_role},
+};
+
+}  // namespace
+
+bool MenuNamespace::handle(Invocation& call) {
+    MenuCall mc{call, call.args(), call.shell.webview_resources(call.webview_label), *this};
+    if (menu::handle_window_command(mc)) return true;
+    auto command = std::ranges::find(commands, call.word, &Command::word);
+    if (command == std::end(commands)) return false;
+    call.respond(command->run(mc));
+    return true;
+}
+
+void MenuNamespace::register_handler(Shell& shell, std::string_view webview,
+                                     const std::string& item_id, ChannelArg channel) {
+    auto sender = std::make_shared<PageChannel>(shell, std::string(webview), channel.callback_id,
+                                                PageChannel::Flavour::Indexed);
+    std::shared_ptr<PageChannel> replaced;
+    std::lock_guard guard(lock_);
+    auto& slot = handlers_[item_id];
+    replaced = std::exchange(slot, std::move(sender));
+}
+
+void MenuNamespace::register_handlers(Shell& shell, std::string_view webview,
+                                      std::vector<PendingHandler> pending) {
+    for (auto& handler : pending)
+        register_handler(shell, webview, handler.item_id, handler.channel);
+}
+
+void MenuNamespace::activate(std::string_view item_id) {
+    std::shared_ptr<PageChannel> channel;
+    {
+        std::lock_guard guard(lock_);
+        auto it = handlers_.find(item_id);
+        if (it == handlers_.end()) return;
+        channel = it->second;
+    }
+    channel->send(Json(std::string(item_id)));
+}
+
+namespace menu {
+
+void activate(Shell& shell, std::string_view item_id) {
+    if (auto* menus = dynamic_cast<MenuNamespace*>(shell.find_namespace(menu_namespace_name)))
+        menus->activate(item_id);
+}
+
+Json file_menu(ResourceTable& table, const std::shared_ptr<MenuNode>& node) {
+    return Json::array({table.add(node), node->id()});
+}
+
+Json file_item(ResourceTable& table, const std::shared_ptr<MenuNode>& node) {
+    return Json::array({table.add(node), node->id(), menu_kind_name(node->kind())});
+}
+
+void notify_changed(Shell& shell, const std::shared_ptr<MenuNode>& node) {
+    Platform& platform = shell.platform();
+    if (platform.is_main_thread()) return platform.menu_changed(node);
+    platform.post([&platform, node] { platform.menu_changed(node); });
+}
+
+}  // namespace menu
+}  // namespace vornex

@@ -1,0 +1,152 @@
+// Menus meeting windows: menu bars, the application menu, context menus, and item activations
+// reaching the page's channels.
+#include <gtest/gtest.h>
+
+#include "commands/menu/menu_model.hpp"
+#include "support/format.hpp"
+#include "tests/integration/harness.hpp"
+#include "vornex/names.hpp"
+
+namespace vornex {
+namespace {
+
+class MenuWindows : public ::testing::Test {
+protected:
+    Json create(std::string kind, Json options = nullptr, std::string handler = "__CHANNEL__:1") {
+        return h.ok_json("plugin:menu|new",
+                         {{"kind", kind}, {"options", options}, {"handler", handler}});
+    }
+    Json ok(const std::string& word, Json body) {
+        return h.ok_json("plugin:menu|" + word, std::move(body));
+    }
+    std::shared_ptr<MenuNode> node(const Json& ref, ResourceKind kind) {
+        return h.shell()
+            .webview_resources("main")
+            ->get<MenuNode>(ref[0].get<ResourceId>(), kind)
+            .value();
+    }
+    // The scripts that reached the page since the last look.
+    std::vector<std::string> page_scripts() {
+        std::vector<std::string> scripts;
+        for (auto& evaluated : h.platform().take_evaluated())
+            scripts.push_back(std::move(evaluated.script));
+        return scripts;
+    }
+    static std::string delivery(std::uint32_t callback, std::string_view item_id,
+                                std::uint32_t index = 0) {
+        return fmt::format("window['{}'].runCallback({}, {{ message: \"{}\", index: {} }})",
+                           names::internals_object, callback, item_id, index);
+    }
+
+    testing::HeadlessHarness h;
+};
+
+TEST_F(MenuWindows, WindowMenuAnswersTheMenuItReplaced) {
+    Json first = create("Menu");
+    Json second = create("Menu");
+    EXPECT_EQ(ok("set_as_window_menu", {{"rid", first[0]}}), nullptr);
+    EXPECT_EQ(h.platform().window("main")->menu, node(first, ResourceKind::Menu));
+
+    Json replaced = ok("set_as_window_menu", {{"rid", second[0]}, {"window", "main"}});
+    ASSERT_EQ(replaced.size(), 2u);
+    EXPECT_EQ(replaced[1], first[1]);
+    EXPECT_NE(replaced[0], first[0]);
+    EXPECT_EQ(node(replaced, ResourceKind::Menu), node(first, ResourceKind::Menu));
+    EXPECT_EQ(h.platform().window("main")->menu, node(second, ResourceKind::Menu));
+
+    // Closing the page's handle leaves the installed menu alone.
+    h.ok_json("plugin:resources|close", {{"rid", second[0]}});
+    EXPECT_EQ(h.platform().window("main")->menu->id(), second[1]);
+}
+
+TEST_F(MenuWindows, AnUnknownWindowMakesTheCallANoOp) {
+    Json menu = create("Menu");
+    EXPECT_EQ(ok("set_as_window_menu", {{"rid", menu[0]}, {"window", "nope"}}), nullptr);
+    EXPECT_EQ(ok("set_as_window_menu", {{"rid", 1}, {"window", "nope"}}), nullptr);
+    EXPECT_EQ(ok("popup", {{"rid", menu[0]}, {"kind", "Menu"}, {"window", "nope"}}), nullptr);
+    EXPECT_EQ(h.platform().window("main")->menu, nullptr);
+    EXPECT_TRUE(h.platform().popups().empty());
+}
+
+TEST_F(MenuWindows, AppMenuAnswersThePreviousOne) {
+    Json first = create("Menu");
+    Json second = create("Menu");
+    EXPECT_EQ(ok("set_as_app_menu", {{"rid", first[0]}}), nullptr);
+    EXPECT_EQ(ok("set_as_app_menu", {{"rid", second[0]}})[1], first[1]);
+    EXPECT_EQ(h.platform().app_menu(), node(second, ResourceKind::Menu));
+    Json submenu = create("Submenu");
+    EXPECT_EQ(h.error("plugin:menu|set_as_app_menu", Json{{"rid", submenu[0]}}),
+              fmt::format("The resource id {} is invalid.", submenu[0].get<ResourceId>()));
+}
+
+TEST_F(MenuWindows, PopupShowsAtTheGivenPositionInPhysicalPixels) {
+    Json submenu = create("Submenu");
+    h.platform().window("main")->scale_factor = 1.5;
+    const std::pair<Json, std::optional<PixelPoint>> cases[] = {
+        {nullptr, std::nullopt},
+        {{{"Physical", {{"x", 10}, {"y", -20}}}}, PixelPoint{10, -20}},
+        {{{"Logical", {{"x", 10}, {"y", 20.5}}}}, PixelPoint{15, 31}},
+    };
+    for (const auto& [at, expected] : cases) {
+        EXPECT_EQ(ok("popup", {{"rid", submenu[0]}, {"kind", "Submenu"}, {"at", at}}), nullptr);
+        ASSERT_FALSE(h.platform().popups().empty());
+        EXPECT_EQ(h.platform().popups().back().at, expected) << at;
+        EXPECT_EQ(h.platform().popups().back().window, "main");
+    }
+    EXPECT_EQ(h.error("plugin:menu|popup", Json{{"rid", submenu[0]},
+                                                {"kind", "Submenu"},
+                                                {"at", {{"Physical", {{"x", 1.5}, {"y", 0}}}}}}),
+              "invalid args `at` for command `popup`: invalid type: map, expected a Physical or "
+              "Logical position");
+}
+
+TEST_F(MenuWindows, WindowLayerFailuresComeBackAsRuntimeErrors) {
+    Json menu = create("Menu");
+    h.platform().fail_queries("the window is gone");
+    EXPECT_EQ(h.error("plugin:menu|set_as_window_menu", Json{{"rid", menu[0]}}),
+              "runtime error: the window is gone");
+    EXPECT_EQ(h.error("plugin:menu|popup", Json{{"rid", menu[0]}, {"kind", "Menu"}}),
+              "runtime error: the window is gone");
+}
+
+TEST_F(MenuWindows, ActivatingAnItemSendsItsIdToItsChannel) {
+    Json item = create("MenuItem", {{"text", "A"}}, "__CHANNEL__:77");
+    Json menu = create("Menu");
+    ok("append", {{"rid", menu[0]},
+                  {"kind", "Menu"},
+                  {"items",
+                   {{{"text", "B"}, {"id", "b"}, {"handler", "__CHANNEL__:78"}},
+                    {{"text", "S"},
+                     {"items", {{{"text", "C"}, {"id", "c"}, {"handler", "__CHANNEL__:79"}}}}}}}});
+    page_scripts();
+
+    const std::string item_id = item[1].get<std::string>();
+    h.platform().activate_menu_item(item_id);
+    h.platform().activate_menu_item("b");
+    h.platform().activate_menu_item("c");
+    h.platform().activate_menu_item(item_id);
+    h.platform().activate_menu_item("nobody");
+    h.platform().pump();
+    EXPECT_EQ(page_scripts(),
+              (std::vector<std::string>{delivery(77, item_id), delivery(78, "b"), delivery(79, "c"),
+                                        delivery(77, item_id, 1)}));
+}
+
+TEST_F(MenuWindows, AnElementThatFailsRegistersNoHandler) {
+    Json menu = create("Menu");
+    h.error("plugin:menu|append",
+            Json{{"rid", menu[0]},
+                 {"kind", "Menu"},
+                 {"items",
+                  {{{"text", "S"},
+                    {"items",
+                     {{{"text", "ok"}, {"id", "inner"}, {"handler", "__CHANNEL__:5"}},
+                      {{"text", "bad"}, {"accelerator", "Ctrl+Foo"}}}}}}}});
+    page_scripts();
+    h.platform().activate_menu_item("inner");
+    h.platform().pump();
+    EXPECT_TRUE(page_scripts().empty());
+}
+
+}  // namespace
+}  // namespace vornex

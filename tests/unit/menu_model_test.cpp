@@ -1,0 +1,127 @@
+// The menu model's own rules: ids from the shared counter, predefined labels, and the guards
+// that keep the menu graph finite and shallow whatever the page asks for.
+#include "commands/menu/menu_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/format.hpp"
+
+namespace vornex {
+namespace {
+
+std::shared_ptr<MenuNode> submenu() {
+    return MenuNode::create(MenuKind::Submenu);
+}
+
+TEST(MenuModel, EveryNodeDrawsFromTheCounterEvenWithItsOwnId) {
+    auto first = MenuNode::create(MenuKind::Item);
+    auto named = MenuNode::create(MenuKind::Item, "save");
+    auto separator = MenuNode::create_predefined(PredefinedKind::Separator, std::nullopt);
+    auto last = MenuNode::create(MenuKind::Check);
+    EXPECT_EQ(named->id(), "save");
+    EXPECT_EQ(std::stoull(last->id()), std::stoull(first->id()) + 3);
+    EXPECT_GE(std::stoull(first->id()), 1000u);
+    EXPECT_EQ(std::stoull(separator->id()), std::stoull(first->id()) + 2);
+}
+
+TEST(MenuModel, PredefinedItemsTakeTheirWindowsLabels) {
+    const std::pair<PredefinedKind, std::string_view> labels[] = {
+        {PredefinedKind::Copy, "&Copy"},
+        {PredefinedKind::Cut, "Cu&t"},
+        {PredefinedKind::Paste, "&Paste"},
+        {PredefinedKind::SelectAll, "Select &All"},
+        {PredefinedKind::Undo, "Undo"},
+        {PredefinedKind::Redo, "Redo"},
+        {PredefinedKind::Minimize, "&Minimize"},
+        {PredefinedKind::Maximize, "Ma&ximize"},
+        {PredefinedKind::Fullscreen, "Toggle Full Screen"},
+        {PredefinedKind::Hide, "&Hide"},
+        {PredefinedKind::HideOthers, "Hide Others"},
+        {PredefinedKind::ShowAll, "Show All"},
+        {PredefinedKind::CloseWindow, "Close"},
+        {PredefinedKind::Quit, "&Exit"},
+        {PredefinedKind::About, "&About"},
+        {PredefinedKind::Services, "Services"},
+        {PredefinedKind::Separator, ""},
+    };
+    for (const auto& [kind, label] : labels) {
+        EXPECT_EQ(MenuNode::create_predefined(kind, std::nullopt)->text(), label)
+            << predefined_name(kind);
+        EXPECT_EQ(predefined_from_name(predefined_name(kind)), kind);
+    }
+    EXPECT_EQ(MenuNode::create_predefined(PredefinedKind::Copy, "Duplicate")->text(), "Duplicate");
+    EXPECT_TRUE(
+        MenuNode::create_predefined(PredefinedKind::About, std::nullopt)->about().has_value());
+}
+
+TEST(MenuModel, RefusesCyclesMenusAsItemsAndPositionsPastTheEnd) {
+    auto outer = submenu();
+    auto inner = submenu();
+    ASSERT_TRUE(outer->append(inner));
+
+    EXPECT_EQ(outer->append(outer).error(), "a submenu cannot be placed inside itself");
+    EXPECT_EQ(inner->append(outer).error(), "a submenu cannot be placed inside itself");
+    EXPECT_EQ(inner->append(MenuNode::create(MenuKind::Menu)).error(),
+              "a menu cannot be an item of another menu");
+    EXPECT_EQ(outer->insert(2, MenuNode::create(MenuKind::Item)).error(),
+              "position 2 is past the end of the menu, which has 1 items");
+    EXPECT_EQ(outer->child_count(), 1u);
+
+    // Once taken out, the former child may hold its former parent.
+    ASSERT_TRUE(outer->remove(*inner));
+    EXPECT_TRUE(inner->append(outer));
+}
+
+TEST(MenuModel, NestingDepthIsBoundedHoweverTheChainIsBuilt) {
+    const std::string too_deep =
+        fmt::format("submenus cannot nest more than {} levels deep", max_menu_depth);
+
+    // Bottom-up: each new level wraps the chain built so far.
+    auto chain = submenu();
+    for (std::size_t level = 1; level < max_menu_depth; ++level) {
+        auto parent = submenu();
+        ASSERT_TRUE(parent->append(chain)) << level;
+        chain = parent;
+    }
+    auto menu = MenuNode::create(MenuKind::Menu);
+    EXPECT_TRUE(menu->append(chain));
+    auto wrapper = submenu();
+    ASSERT_TRUE(wrapper->append(chain));
+    EXPECT_EQ(MenuNode::create(MenuKind::Menu)->append(wrapper).error(), too_deep);
+
+    // Top-down: each new level goes under the deepest one; the limit sees the ancestors.
+    auto root = MenuNode::create(MenuKind::Menu);
+    std::vector<std::shared_ptr<MenuNode>> path{root};
+    while (true) {
+        auto next = submenu();
+        auto added = path.back()->append(next);
+        if (!added) {
+            EXPECT_EQ(added.error(), too_deep);
+            break;
+        }
+        path.push_back(next);
+    }
+    EXPECT_EQ(path.size() - 1, max_menu_depth);
+    // One level above the deepest, a leaf still fits but a submenu holding an item does not.
+    auto& above_deepest = path[path.size() - 2];
+    EXPECT_TRUE(above_deepest->append(MenuNode::create(MenuKind::Item)));
+    auto holder = submenu();
+    ASSERT_TRUE(holder->append(MenuNode::create(MenuKind::Item)));
+    EXPECT_EQ(above_deepest->append(holder).error(), too_deep);
+}
+
+TEST(MenuModel, SharedSubtreesAreMeasuredOnce) {
+    // Every level holds the next one twice: 2^30 paths, 31 nodes.
+    auto level = submenu();
+    for (int i = 0; i < 30; ++i) {
+        auto parent = submenu();
+        ASSERT_TRUE(parent->append(level));
+        ASSERT_TRUE(parent->append(level));
+        level = parent;
+    }
+    EXPECT_EQ(level->append(level).error(), "a submenu cannot be placed inside itself");
+    EXPECT_TRUE(MenuNode::create(MenuKind::Menu)->append(level));
+}
+
+}  // namespace
+}  // namespace vornex
