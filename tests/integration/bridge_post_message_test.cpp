@@ -1,6 +1,8 @@
 // The post-message transport: reading messages, and replies as scripts that run page callbacks.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "bridge/post_message.hpp"
 #include "tests/integration/bridge_test_support.hpp"
 
@@ -138,11 +140,16 @@ TEST(PostMessage, FetchedDataIsRemovedOnFirstFetch) {
     BridgeHarness h;
     const Json large = object_of_size(12000);
     h.probe->answer = [&](Invocation&) { return ok(large); };
-    ASSERT_EQ(h.post(h.post_text(probe_command, Json::object())).size(), 1u);
+    auto parked = h.post(h.post_text(probe_command, Json::object()));
+    ASSERT_EQ(parked.size(), 1u);
+    // The data id comes from the process-wide counter: read it from the fetch script.
+    std::smatch id;
+    const std::regex id_header(std::string(names::channel_id_header) + R"(['"]?\s*:\s*['"](\d+))");
+    ASSERT_TRUE(std::regex_search(parked[0].script, id, id_header)) << parked[0].script;
 
-    // The page fetches data id 0 by post-message too: the fetch reply never goes through a channel.
+    // The page fetches that data id by post-message too: the fetch reply never goes through a channel.
     auto fetch = h.post_text(names::channel_fetch_command, nullptr,
-                             Json{{"headers", {{names::channel_id_header, "0"}}}}, 5, 6);
+                             Json{{"headers", {{names::channel_id_header, id[1].str()}}}}, 5, 6);
     auto first = h.post(fetch);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].script, run_callback(5, "JSON.parse('" + large.dump() + "')"));
