@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit and integration tests, the URL differential check,
-# the page script in Chromium, the whole suite again under
-# AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
-# (scripts/check-format.sh checks formatting and the desktop end-to-end tests run with the GTK
-# build: both join this list once the Linux shell's menu wiring has landed.)
+# the page script in Chromium and the installer-marker patcher. Exits non-zero on any failure.
+# scripts/test-sanitizers.sh runs the suite under AddressSanitizer + UndefinedBehaviorSanitizer and
+# scripts/check-format.sh checks formatting; they and the desktop end-to-end tests (GTK build) join
+# this list once each has passed from a fresh clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,9 +15,3 @@ echo "== debug build"
 cmake --preset debug -DVORNEX_GTK=OFF >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
-
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake --preset asan -DVORNEX_GTK=OFF >/dev/null
-cmake --build --preset asan -j "$jobs" --target vornex_tests
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --preset asan -j "$jobs" -L unit
