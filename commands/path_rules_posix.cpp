@@ -50,7 +50,9 @@ std::string to_path(std::span<const Piece> pieces) {
     return path;
 }
 
-bool is_rooted(std::string_view path) { return path.starts_with('/'); }
+bool is_rooted(std::string_view path) {
+    return path.starts_with('/');
+}
 
 // A relative path goes after a separator; a rooted one replaces the base.
 std::string push_path(std::string_view base, std::string_view path) {
@@ -68,8 +70,11 @@ std::string normalise_lexically(std::string_view path) {
     std::vector<std::string_view> names;
     for (const Piece& piece : split(path)) {
         switch (piece.kind) {
-            case PieceKind::Root: rooted = true; break;
-            case PieceKind::Current: break;
+            case PieceKind::Root:
+                rooted = true;
+                break;
+            case PieceKind::Current:
+                break;
             case PieceKind::Parent:
                 if (!names.empty()) names.pop_back();
                 break;
@@ -109,34 +114,59 @@ public:
     std::optional<FolderLocation> location(BaseFolder folder) const override {
         using enum SystemFolder;
         switch (folder) {
-            case BaseFolder::Music: return folder_of(Music);
-            case BaseFolder::Cache: return folder_of(UserCache);
-            case BaseFolder::Config: return folder_of(RoamingAppData);
-            case BaseFolder::Data: return folder_of(LocalAppData);
-            case BaseFolder::LocalData: return folder_of(LocalAppData);
-            case BaseFolder::Documents: return folder_of(Documents);
-            case BaseFolder::Downloads: return folder_of(Downloads);
-            case BaseFolder::Pictures: return folder_of(Pictures);
-            case BaseFolder::Public: return folder_of(Public);
-            case BaseFolder::Videos: return folder_of(Videos);
-            case BaseFolder::Resources: return folder_of(Executable);
-            case BaseFolder::Temp: return folder_of(Temp);
-            case BaseFolder::AppConfig: return app_folder_under(RoamingAppData);
-            case BaseFolder::AppData: return app_folder_under(LocalAppData);
-            case BaseFolder::AppLocalData: return app_folder_under(LocalAppData);
-            case BaseFolder::AppCache: return app_folder_under(UserCache);
-            case BaseFolder::AppLog: return app_folder_under(LocalAppData, "logs");
-            case BaseFolder::Desktop: return folder_of(Desktop);
-            case BaseFolder::Executable: return folder_of(Profile, ".local/bin");
-            case BaseFolder::Fonts: return folder_of(LocalAppData, "fonts");
-            case BaseFolder::Home: return folder_of(Profile);
-            case BaseFolder::Runtime: return folder_of(UserRuntime);
-            case BaseFolder::Templates: return folder_of(Templates);
+            case BaseFolder::Music:
+                return folder_of(Music);
+            case BaseFolder::Cache:
+                return folder_of(UserCache);
+            case BaseFolder::Config:
+                return folder_of(RoamingAppData);
+            case BaseFolder::Data:
+                return folder_of(LocalAppData);
+            case BaseFolder::LocalData:
+                return folder_of(LocalAppData);
+            case BaseFolder::Documents:
+                return folder_of(Documents);
+            case BaseFolder::Downloads:
+                return folder_of(Downloads);
+            case BaseFolder::Pictures:
+                return folder_of(Pictures);
+            case BaseFolder::Public:
+                return folder_of(Public);
+            case BaseFolder::Videos:
+                return folder_of(Videos);
+            case BaseFolder::Resources:
+                return folder_of(Executable);
+            case BaseFolder::Temp:
+                return folder_of(Temp);
+            case BaseFolder::AppConfig:
+                return app_folder_under(RoamingAppData);
+            case BaseFolder::AppData:
+                return app_folder_under(LocalAppData);
+            case BaseFolder::AppLocalData:
+                return app_folder_under(LocalAppData);
+            case BaseFolder::AppCache:
+                return app_folder_under(UserCache);
+            case BaseFolder::AppLog:
+                return app_folder_under(LocalAppData, "logs");
+            case BaseFolder::Desktop:
+                return folder_of(Desktop);
+            case BaseFolder::Executable:
+                return folder_of(Profile, ".local/bin");
+            case BaseFolder::Fonts:
+                return folder_of(LocalAppData, "fonts");
+            case BaseFolder::Home:
+                return folder_of(Profile);
+            case BaseFolder::Runtime:
+                return folder_of(UserRuntime);
+            case BaseFolder::Templates:
+                return folder_of(Templates);
         }
         return std::nullopt;
     }
 
-    std::string push(std::string_view base, std::string_view path) const override { return push_path(base, path); }
+    std::string push(std::string_view base, std::string_view path) const override {
+        return push_path(base, path);
+    }
 
     std::string rebuild_resource_path(std::string_view path) const override {
         std::string out;
@@ -175,7 +205,8 @@ public:
         return text;
     }
 
-    std::string resolve(std::string_view current_folder, const std::vector<std::string>& paths) const override {
+    std::string resolve(std::string_view current_folder,
+                        const std::vector<std::string>& paths) const override {
         std::string whole(current_folder);
         for (const std::string& path : paths) whole = push_path(whole, path);
         return to_text_lossy(normalise_lexically(whole));
@@ -183,7 +214,8 @@ public:
 
     std::expected<std::string, std::string> dirname(std::string_view path) const override {
         const std::vector<Piece> pieces = split(path);
-        if (pieces.empty() || pieces.back().kind == PieceKind::Root) return std::unexpected(std::string(no_parent));
+        if (pieces.empty() || pieces.back().kind == PieceKind::Root)
+            return std::unexpected(std::string(no_parent));
         return to_text_lossy(to_path(std::span(pieces).first(pieces.size() - 1)));
     }
 
@@ -191,14 +223,15 @@ public:
         const auto name = file_name(path);
         if (!name) return std::unexpected(std::string(no_extension));
         const std::size_t dot = name->rfind('.');
-        if (dot == std::string_view::npos || dot == 0) return std::unexpected(std::string(no_extension));
+        if (dot == std::string_view::npos || dot == 0)
+            return std::unexpected(std::string(no_extension));
         const std::string_view extension = name->substr(dot + 1);
         if (!is_valid_utf8(extension)) return std::unexpected(std::string(no_extension));
         return std::string(extension);
     }
 
-    std::expected<std::string, std::string> basename(std::string_view path,
-                                                     std::optional<std::string_view> ext) const override {
+    std::expected<std::string, std::string> basename(
+        std::string_view path, std::optional<std::string_view> ext) const override {
         const auto name = file_name(path);
         if (!name) return std::unexpected(std::string(no_basename));
         std::string text = to_text_lossy(*name);

@@ -47,22 +47,38 @@ WindowResult<std::string> current_folder() {
 
 WindowResult<std::string> GtkPlatform::system_folder(SystemFolder folder) {
     switch (folder) {
-        case SystemFolder::Music: return special(G_USER_DIRECTORY_MUSIC);
-        case SystemFolder::LocalAppData: return std::string(g_get_user_data_dir());
-        case SystemFolder::RoamingAppData: return std::string(g_get_user_config_dir());
-        case SystemFolder::Documents: return special(G_USER_DIRECTORY_DOCUMENTS);
-        case SystemFolder::Downloads: return special(G_USER_DIRECTORY_DOWNLOAD);
-        case SystemFolder::Pictures: return special(G_USER_DIRECTORY_PICTURES);
-        case SystemFolder::Public: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
-        case SystemFolder::Videos: return special(G_USER_DIRECTORY_VIDEOS);
-        case SystemFolder::Desktop: return special(G_USER_DIRECTORY_DESKTOP);
-        case SystemFolder::Profile: return std::string(g_get_home_dir());
-        case SystemFolder::Templates: return special(G_USER_DIRECTORY_TEMPLATES);
-        case SystemFolder::Temp: return std::string(g_get_tmp_dir());
-        case SystemFolder::Executable: return executable_folder();
-        case SystemFolder::Current: return current_folder();
-        case SystemFolder::UserCache: return std::string(g_get_user_cache_dir());
-        case SystemFolder::UserRuntime: return std::string(g_get_user_runtime_dir());
+        case SystemFolder::Music:
+            return special(G_USER_DIRECTORY_MUSIC);
+        case SystemFolder::LocalAppData:
+            return std::string(g_get_user_data_dir());
+        case SystemFolder::RoamingAppData:
+            return std::string(g_get_user_config_dir());
+        case SystemFolder::Documents:
+            return special(G_USER_DIRECTORY_DOCUMENTS);
+        case SystemFolder::Downloads:
+            return special(G_USER_DIRECTORY_DOWNLOAD);
+        case SystemFolder::Pictures:
+            return special(G_USER_DIRECTORY_PICTURES);
+        case SystemFolder::Public:
+            return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+        case SystemFolder::Videos:
+            return special(G_USER_DIRECTORY_VIDEOS);
+        case SystemFolder::Desktop:
+            return special(G_USER_DIRECTORY_DESKTOP);
+        case SystemFolder::Profile:
+            return std::string(g_get_home_dir());
+        case SystemFolder::Templates:
+            return special(G_USER_DIRECTORY_TEMPLATES);
+        case SystemFolder::Temp:
+            return std::string(g_get_tmp_dir());
+        case SystemFolder::Executable:
+            return executable_folder();
+        case SystemFolder::Current:
+            return current_folder();
+        case SystemFolder::UserCache:
+            return std::string(g_get_user_cache_dir());
+        case SystemFolder::UserRuntime:
+            return std::string(g_get_user_runtime_dir());
     }
     return std::unexpected(std::string(unconfigured_folder));
 }

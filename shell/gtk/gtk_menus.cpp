@@ -37,21 +37,34 @@ std::string mnemonic_label(std::string_view text) {
 
 // Named system icons, as the nearest freedesktop icon.
 constexpr std::array<std::pair<std::string_view, const char*>, 20> native_icons{{
-    {"Add", "list-add"},          {"Remove", "list-remove"},     {"Folder", "folder"},
-    {"Home", "go-home"},          {"GoLeft", "go-previous"},     {"GoRight", "go-next"},
-    {"Info", "dialog-information"}, {"Caution", "dialog-warning"}, {"Refresh", "view-refresh"},
-    {"RefreshFreestanding", "view-refresh"}, {"StopProgress", "process-stop"},
-    {"StopProgressFreestanding", "process-stop"}, {"TrashEmpty", "user-trash"},
-    {"TrashFull", "user-trash-full"}, {"User", "avatar-default"}, {"Network", "network-workgroup"},
-    {"Computer", "computer"}, {"Bluetooth", "bluetooth"}, {"Share", "emblem-shared"},
+    {"Add", "list-add"},
+    {"Remove", "list-remove"},
+    {"Folder", "folder"},
+    {"Home", "go-home"},
+    {"GoLeft", "go-previous"},
+    {"GoRight", "go-next"},
+    {"Info", "dialog-information"},
+    {"Caution", "dialog-warning"},
+    {"Refresh", "view-refresh"},
+    {"RefreshFreestanding", "view-refresh"},
+    {"StopProgress", "process-stop"},
+    {"StopProgressFreestanding", "process-stop"},
+    {"TrashEmpty", "user-trash"},
+    {"TrashFull", "user-trash-full"},
+    {"User", "avatar-default"},
+    {"Network", "network-workgroup"},
+    {"Computer", "computer"},
+    {"Bluetooth", "bluetooth"},
+    {"Share", "emblem-shared"},
     {"LockLocked", "changes-prevent"},
 }};
 
 GdkPixbuf* pixbuf_of(const Image& image, int side) {
     if (!check_rgba_length(image) || image.width() == 0 || image.height() == 0) return nullptr;
     GBytes* bytes = g_bytes_new(image.rgba().data(), image.rgba().size());
-    GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width()),
-                                                static_cast<int>(image.height()), static_cast<int>(image.width() * 4));
+    GdkPixbuf* full = gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width()),
+        static_cast<int>(image.height()), static_cast<int>(image.width() * 4));
     g_bytes_unref(bytes);
     GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, side, side, GDK_INTERP_BILINEAR);
     g_object_unref(full);
@@ -61,7 +74,8 @@ GdkPixbuf* pixbuf_of(const Image& image, int side) {
 GtkWidget* icon_widget(const MenuIcon& icon) {
     if (const auto* named = std::get_if<NativeIcon>(&icon)) {
         for (const auto& [name, freedesktop] : native_icons)
-            if (name == named->name) return gtk_image_new_from_icon_name(freedesktop, GTK_ICON_SIZE_MENU);
+            if (name == named->name)
+                return gtk_image_new_from_icon_name(freedesktop, GTK_ICON_SIZE_MENU);
         return nullptr;
     }
     const auto& image = std::get<std::shared_ptr<const Image>>(icon);
@@ -75,13 +89,20 @@ GtkWidget* icon_widget(const MenuIcon& icon) {
 // The key a predefined editing item shows; the web view handles the key itself.
 std::optional<std::pair<guint, GdkModifierType>> predefined_shortcut(PredefinedKind kind) {
     switch (kind) {
-        case PredefinedKind::Copy: return std::pair{guint{GDK_KEY_c}, GDK_CONTROL_MASK};
-        case PredefinedKind::Cut: return std::pair{guint{GDK_KEY_x}, GDK_CONTROL_MASK};
-        case PredefinedKind::Paste: return std::pair{guint{GDK_KEY_v}, GDK_CONTROL_MASK};
-        case PredefinedKind::SelectAll: return std::pair{guint{GDK_KEY_a}, GDK_CONTROL_MASK};
-        case PredefinedKind::Undo: return std::pair{guint{GDK_KEY_z}, GDK_CONTROL_MASK};
-        case PredefinedKind::Redo: return std::pair{guint{GDK_KEY_y}, GDK_CONTROL_MASK};
-        default: return std::nullopt;
+        case PredefinedKind::Copy:
+            return std::pair{guint{GDK_KEY_c}, GDK_CONTROL_MASK};
+        case PredefinedKind::Cut:
+            return std::pair{guint{GDK_KEY_x}, GDK_CONTROL_MASK};
+        case PredefinedKind::Paste:
+            return std::pair{guint{GDK_KEY_v}, GDK_CONTROL_MASK};
+        case PredefinedKind::SelectAll:
+            return std::pair{guint{GDK_KEY_a}, GDK_CONTROL_MASK};
+        case PredefinedKind::Undo:
+            return std::pair{guint{GDK_KEY_z}, GDK_CONTROL_MASK};
+        case PredefinedKind::Redo:
+            return std::pair{guint{GDK_KEY_y}, GDK_CONTROL_MASK};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -94,7 +115,8 @@ void show_about(GtkWindow* parent, const AboutMetadata& about) {
     if (about.copyright) gtk_about_dialog_set_copyright(dialog, about.copyright->c_str());
     if (about.license) gtk_about_dialog_set_license(dialog, about.license->c_str());
     if (about.website) gtk_about_dialog_set_website(dialog, about.website->c_str());
-    if (about.website_label) gtk_about_dialog_set_website_label(dialog, about.website_label->c_str());
+    if (about.website_label)
+        gtk_about_dialog_set_website_label(dialog, about.website_label->c_str());
     if (about.authors) {
         std::vector<const char*> authors;
         for (const auto& a : *about.authors) authors.push_back(a.c_str());
@@ -110,31 +132,47 @@ void show_about(GtkWindow* parent, const AboutMetadata& about) {
 }
 
 void run_predefined(NativeWindow& w, const MenuNode& node) {
-    auto editing = [&](const char* command) { webkit_web_view_execute_editing_command(w.webview, command); };
-    const GdkWindowState state = gtk_widget_get_window(GTK_WIDGET(w.window))
-                                     ? gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(w.window)))
-                                     : GdkWindowState{};
+    auto editing = [&](const char* command) {
+        webkit_web_view_execute_editing_command(w.webview, command);
+    };
+    const GdkWindowState state =
+        gtk_widget_get_window(GTK_WIDGET(w.window))
+            ? gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(w.window)))
+            : GdkWindowState{};
     switch (*node.predefined()) {
-        case PredefinedKind::Copy: return editing(WEBKIT_EDITING_COMMAND_COPY);
-        case PredefinedKind::Cut: return editing(WEBKIT_EDITING_COMMAND_CUT);
-        case PredefinedKind::Paste: return editing(WEBKIT_EDITING_COMMAND_PASTE);
-        case PredefinedKind::SelectAll: return editing(WEBKIT_EDITING_COMMAND_SELECT_ALL);
-        case PredefinedKind::Undo: return editing(WEBKIT_EDITING_COMMAND_UNDO);
-        case PredefinedKind::Redo: return editing(WEBKIT_EDITING_COMMAND_REDO);
-        case PredefinedKind::Minimize: return gtk_window_iconify(w.window);
+        case PredefinedKind::Copy:
+            return editing(WEBKIT_EDITING_COMMAND_COPY);
+        case PredefinedKind::Cut:
+            return editing(WEBKIT_EDITING_COMMAND_CUT);
+        case PredefinedKind::Paste:
+            return editing(WEBKIT_EDITING_COMMAND_PASTE);
+        case PredefinedKind::SelectAll:
+            return editing(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+        case PredefinedKind::Undo:
+            return editing(WEBKIT_EDITING_COMMAND_UNDO);
+        case PredefinedKind::Redo:
+            return editing(WEBKIT_EDITING_COMMAND_REDO);
+        case PredefinedKind::Minimize:
+            return gtk_window_iconify(w.window);
         case PredefinedKind::Maximize:
-            return state & GDK_WINDOW_STATE_MAXIMIZED ? gtk_window_unmaximize(w.window) : gtk_window_maximize(w.window);
+            return state & GDK_WINDOW_STATE_MAXIMIZED ? gtk_window_unmaximize(w.window)
+                                                      : gtk_window_maximize(w.window);
         case PredefinedKind::Fullscreen:
             return state & GDK_WINDOW_STATE_FULLSCREEN ? gtk_window_unfullscreen(w.window)
                                                        : gtk_window_fullscreen(w.window);
-        case PredefinedKind::Hide: return gtk_widget_hide(GTK_WIDGET(w.window));
-        case PredefinedKind::CloseWindow: return gtk_window_close(w.window);
-        case PredefinedKind::Quit: return w.platform->exit(0);
-        case PredefinedKind::About: return show_about(w.window, node.about().value_or(AboutMetadata{}));
+        case PredefinedKind::Hide:
+            return gtk_widget_hide(GTK_WIDGET(w.window));
+        case PredefinedKind::CloseWindow:
+            return gtk_window_close(w.window);
+        case PredefinedKind::Quit:
+            return w.platform->exit(0);
+        case PredefinedKind::About:
+            return show_about(w.window, node.about().value_or(AboutMetadata{}));
         case PredefinedKind::Separator:
         case PredefinedKind::HideOthers:
         case PredefinedKind::ShowAll:
-        case PredefinedKind::Services: return;
+        case PredefinedKind::Services:
+            return;
     }
 }
 
@@ -148,7 +186,8 @@ void on_item_activate(GtkMenuItem* item, gpointer data) {
         return;
     }
     // A check item flips itself, as the native menus of other systems do.
-    if (node->kind() == MenuKind::Check) node->set_checked(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+    if (node->kind() == MenuKind::Check)
+        node->set_checked(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
     link.platform->delegate().on_menu_item_activated(node->id());
 }
 
@@ -177,7 +216,8 @@ struct Builder {
     GtkWidget* item_of(const std::shared_ptr<MenuNode>& node) {
         if (node->kind() == MenuKind::Predefined && node->predefined() == PredefinedKind::Separator)
             return gtk_separator_menu_item_new();
-        GtkWidget* item = node->kind() == MenuKind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
+        GtkWidget* item =
+            node->kind() == MenuKind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
         GtkWidget* label = gtk_accel_label_new("");
         gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonic_label(node->text()).c_str());
         gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
@@ -200,8 +240,9 @@ struct Builder {
             return item;
         }
         add_shortcut(*node, item, label);
-        g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), new ItemLink{&platform, window, node},
-                              [](gpointer p, GClosure*) { delete static_cast<ItemLink*>(p); }, GConnectFlags{});
+        g_signal_connect_data(
+            item, "activate", G_CALLBACK(on_item_activate), new ItemLink{&platform, window, node},
+            [](gpointer p, GClosure*) { delete static_cast<ItemLink*>(p); }, GConnectFlags{});
         return item;
     }
 
@@ -210,7 +251,8 @@ struct Builder {
         GdkModifierType mods{};
         if (auto accelerator = node.accelerator()) {
             gtk_accelerator_parse(gtk_accelerator_text(*accelerator).c_str(), &key, &mods);
-        } else if (auto shortcut = node.predefined() ? predefined_shortcut(*node.predefined()) : std::nullopt) {
+        } else if (auto shortcut =
+                       node.predefined() ? predefined_shortcut(*node.predefined()) : std::nullopt) {
             gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), shortcut->first, shortcut->second);
             return;
         }
@@ -240,13 +282,14 @@ void GtkPlatform::install_menu_bar(NativeWindow& w) {
     Builder builder{*this, w.label, w.accel_group};
     w.menu_bar = gtk_menu_bar_new();
     for (const auto& child : menu->children())
-        if (GtkWidget* item = builder.item_of(child)) gtk_menu_shell_append(GTK_MENU_SHELL(w.menu_bar), item);
+        if (GtkWidget* item = builder.item_of(child))
+            gtk_menu_shell_append(GTK_MENU_SHELL(w.menu_bar), item);
     gtk_box_pack_start(w.layout, w.menu_bar, FALSE, FALSE, 0);
     gtk_widget_show_all(w.menu_bar);
 }
 
-WindowResult<std::shared_ptr<MenuNode>> GtkPlatform::set_window_menu(std::string_view label,
-                                                                     std::shared_ptr<MenuNode> menu) {
+WindowResult<std::shared_ptr<MenuNode>> GtkPlatform::set_window_menu(
+    std::string_view label, std::shared_ptr<MenuNode> menu) {
     NativeWindow* w = find_window(label);
     if (!w) return std::unexpected(std::string(no_window));
     auto previous = std::exchange(w->menu, std::move(menu));
@@ -270,7 +313,8 @@ WindowResult<void> GtkPlatform::popup_menu(std::string_view label, std::shared_p
     Builder builder{*this, w->label, nullptr};
     GtkWidget* popup = builder.menu_of(*menu);
     // The model stays alive as long as the menu shows it.
-    g_object_set_data_full(G_OBJECT(popup), "vornex-menu", new std::shared_ptr<MenuNode>(std::move(menu)),
+    g_object_set_data_full(G_OBJECT(popup), "vornex-menu",
+                           new std::shared_ptr<MenuNode>(std::move(menu)),
                            [](gpointer p) { delete static_cast<std::shared_ptr<MenuNode>*>(p); });
     gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(w->window), nullptr);
     // The menu goes once it closes; an activated item has run by the time the idle comes.
@@ -279,7 +323,8 @@ WindowResult<void> GtkPlatform::popup_menu(std::string_view label, std::shared_p
     if (at) {
         const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
         GdkRectangle rect{at->x / scale, at->y / scale, 1, 1};
-        gtk_menu_popup_at_rect(GTK_MENU(popup), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+        gtk_menu_popup_at_rect(GTK_MENU(popup), gdk, &rect, GDK_GRAVITY_NORTH_WEST,
+                               GDK_GRAVITY_NORTH_WEST, nullptr);
     } else {
         gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
     }

@@ -7,11 +7,14 @@ namespace {
 
 constexpr const char* uri_list_target = "text/uri-list";
 
-int scale_of(const NativeWindow& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
+int scale_of(const NativeWindow& w) {
+    return gtk_widget_get_scale_factor(GTK_WIDGET(w.window));
+}
 
 PixelSize inner_size(const NativeWindow& w, int width, int height) {
     const auto scale = static_cast<std::uint32_t>(scale_of(w));
-    return {static_cast<std::uint32_t>(std::max(width, 0)) * scale, static_cast<std::uint32_t>(std::max(height, 0)) * scale};
+    return {static_cast<std::uint32_t>(std::max(width, 0)) * scale,
+            static_cast<std::uint32_t>(std::max(height, 0)) * scale};
 }
 
 gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
@@ -23,7 +26,8 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
         w.reported_size = size;
         w.platform->delegate().on_window_resized(w.label, size);
     }
-    if (auto position = w.platform->position(w.label, Frame::Outer); position && w.reported_position != *position) {
+    if (auto position = w.platform->position(w.label, Frame::Outer);
+        position && w.reported_position != *position) {
         w.reported_position = *position;
         w.platform->delegate().on_window_moved(w.label, *position);
     }
@@ -70,7 +74,9 @@ void on_scale_factor(GObject*, GParamSpec*, gpointer data) {
     w.platform->delegate().on_scale_changed(w.label, scale, inner_size(w, width, height));
 }
 
-void on_theme_setting(GObject*, GParamSpec*, gpointer data) { static_cast<GtkPlatform*>(data)->report_theme_change(); }
+void on_theme_setting(GObject*, GParamSpec*, gpointer data) {
+    static_cast<GtkPlatform*>(data)->report_theme_change();
+}
 
 // File drags. WebKit keeps handling drops on the web view; these handlers only observe (they
 // answer FALSE so WebKit's own handlers run after them). The paths arrive with the uri-list data
@@ -107,10 +113,11 @@ gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, gui
     return FALSE;
 }
 
-void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* selection, guint, guint,
-                  gpointer data) {
+void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* selection, guint,
+                  guint, gpointer data) {
     auto& w = *static_cast<NativeWindow*>(data);
-    if (w.drag.entered || gtk_selection_data_get_target(selection) != gdk_atom_intern_static_string(uri_list_target))
+    if (w.drag.entered ||
+        gtk_selection_data_get_target(selection) != gdk_atom_intern_static_string(uri_list_target))
         return;
     w.drag.paths.clear();
     gchar** uris = gtk_selection_data_get_uris(selection);
@@ -177,7 +184,8 @@ void connect_window_signals(NativeWindow& w) {
 
 void connect_theme_signals(GtkPlatform& platform) {
     GtkSettings* settings = gtk_settings_get_default();
-    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_setting), &platform);
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
+                     G_CALLBACK(on_theme_setting), &platform);
     g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_setting), &platform);
 }
 

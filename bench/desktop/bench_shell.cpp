@@ -1,0 +1,53 @@
+// The desktop shell of the benchmarks: the product program with its frontend at the benchmark
+// server and one benchmark-only command, `plugin:bench|raw`, which answers raw bytes. The
+// product's allow-list and namespaces stay as they are; only this program grants the command.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bridge/invocation.hpp"
+#include "shell/gtk/gtk_platform.hpp"
+#include "shell/shell.hpp"
+#include "src/lib/startup.hpp"
+
+namespace {
+
+constexpr std::string_view bench_namespace = "bench";
+constexpr std::string_view raw_command = "plugin:bench|raw";
+constexpr std::string_view granted_like = "plugin:app|version";  // a local-page grant for `main`
+constexpr std::string_view bench_frontend = "http://localhost:7006/";
+
+// `raw {bytes}`: that many bytes, made afresh for every call as a handler would.
+class BenchNamespace : public vornex::CommandNamespace {
+public:
+    bool handle(vornex::Invocation& call) override {
+        if (call.word != "raw") return false;
+        auto size = call.args().required<std::uint32_t>("bytes");
+        if (!size) {
+            call.respond(vornex::fail(size.error()));
+            return true;
+        }
+        call.respond(vornex::ok_bytes(vornex::Bytes(*size, std::uint8_t{0x5a})));
+        return true;
+    }
+};
+
+}  // namespace
+
+int main() {
+    vornex::Startup startup;
+    startup.make_platform = [] { return vornex::make_gtk_platform(); };
+    startup.build_manifest = [](vornex::EmbeddedAssets assets) {
+        auto texts = vornex::this_build_manifest_texts();
+        texts.frontend_location = bench_frontend;
+        auto manifest = vornex::build_app_manifest(std::move(assets), texts);
+        manifest.access.allowed[std::string(raw_command)] =
+            manifest.access.allowed.at(std::string(granted_like));
+        return manifest;
+    };
+    startup.setup = [](vornex::Shell& shell) -> vornex::WindowResult<void> {
+        shell.register_namespace(std::string(bench_namespace), std::make_shared<BenchNamespace>());
+        return {};
+    };
+    vornex::run_application(std::move(startup));
+}
