@@ -33,10 +33,19 @@ if [[ "${1:-}" == "--inside-xvfb" ]]; then
     mkdir -p "$(dirname "$screenshot")"
     import -window root "$screenshot"
     echo "screenshot: $(pwd)/$screenshot"
+    # Escape first: an open menu holds the keyboard.
     if [[ -n "$wm_pid" ]]; then
-        xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+        xdotool windowactivate --sync "$window" key Escape key --clearmodifiers alt+F4
     else
         xdotool windowclose "$window"
+    fi
+    for _ in $(seq 1 150); do
+        kill -0 "$shell_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$shell_pid" 2>/dev/null; then
+        echo "run.sh: the shell did not end after its window was closed" >&2
+        kill "$shell_pid"
     fi
     status=0
     wait "$shell_pid" || status=$?

@@ -191,6 +191,19 @@ void on_item_activate(GtkMenuItem* item, gpointer data) {
     link.platform->delegate().on_menu_item_activated(node->id());
 }
 
+// The page asks for a context menu from a worker, not from a toolkit event; GTK still wants the
+// event that opened a menu, to know which pointer it grabs.
+GdkEvent* pointer_trigger(GdkWindow* window) {
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.button = GDK_BUTTON_SECONDARY;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+        gdk_event_set_device(event, pointer);
+    return event;
+}
+
 void destroy_when_idle(GtkMenuShell* shell, gpointer) {
     g_idle_add(
         [](gpointer p) -> gboolean {
@@ -320,14 +333,16 @@ WindowResult<void> GtkPlatform::popup_menu(std::string_view label, std::shared_p
     // The menu goes once it closes; an activated item has run by the time the idle comes.
     g_signal_connect(popup, "deactivate", G_CALLBACK(destroy_when_idle), nullptr);
     gtk_widget_show_all(popup);
+    GdkEvent* trigger = pointer_trigger(gdk);
     if (at) {
         const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
         GdkRectangle rect{at->x / scale, at->y / scale, 1, 1};
         gtk_menu_popup_at_rect(GTK_MENU(popup), gdk, &rect, GDK_GRAVITY_NORTH_WEST,
-                               GDK_GRAVITY_NORTH_WEST, nullptr);
+                               GDK_GRAVITY_NORTH_WEST, trigger);
     } else {
-        gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+        gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger);
     }
+    gdk_event_free(trigger);
     return {};
 }
 
