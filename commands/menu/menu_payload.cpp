@@ -20,11 +20,16 @@ using Read = std::expected<T, ReadError>;
 // A member that may be absent or null: nothing when present but of the wrong shape.
 template <class T>
 std::optional<std::optional<T>> optional_member(const Json& object, std::string_view key) {
+    // One result object built in place: GCC 12 misreads the nested optionals' copies as
+    // uninitialised at -O2.
+    std::optional<std::optional<T>> result;
     auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::optional<T>{};
-    auto value = ArgReader<T>::read(*it);
-    if (!value) return std::nullopt;
-    return std::optional<T>{std::move(*value)};
+    if (it == object.end() || it->is_null()) {
+        result.emplace();
+    } else if (auto value = ArgReader<T>::read(*it)) {
+        result.emplace(std::move(*value));
+    }
+    return result;
 }
 
 template <class T>
