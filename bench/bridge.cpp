@@ -34,8 +34,7 @@ struct Bench {
 
     Bench() {
         auto manifest = build_app_manifest(EmbeddedAssets{});
-        manifest.access.allowed["plugin:probe|reply"] =
-            manifest.access.allowed.at("plugin:event|emit");
+        manifest.access.allowed["plugin:probe|reply"] = manifest.access.allowed.at("plugin:event|emit");
         shell = std::move(*builder.build(std::move(manifest), platform));
         shell->register_namespace("probe", std::make_shared<Probe>());
     }
@@ -120,8 +119,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            double ns =
-                run.GetAdjustedCPUTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+            double ns = run.GetAdjustedCPUTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
             double bytes_per_second = ns > 0 ? double(large_body) / (ns * 1e-9) : 0;
             auto name = run.benchmark_name();
             if (name == "SmallJsonCall") figures.call_ns = ns;
@@ -141,9 +139,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (figures.call_ns > 0 && figures.lookup_ns > 0)
-        fmt::print(
-            "small JSON call: {:.0f} ns CPU per call (target <= 2000 ns), {:.1f}x one map lookup\n",
-            figures.call_ns, figures.call_ns / figures.lookup_ns);
+        fmt::print("small JSON call: {:.0f} ns CPU per call (target <= 2000 ns), {:.1f}x one map lookup\n",
+                   figures.call_ns, figures.call_ns / figures.lookup_ns);
     if (figures.raw_bytes_per_second > 0 && figures.memcpy_bytes_per_second > 0)
         fmt::print("16 MiB raw body: {:.2f} of memcpy speed (CPU time) (target >= 0.5)\n",
                    figures.raw_bytes_per_second / figures.memcpy_bytes_per_second);

@@ -14,8 +14,7 @@ namespace {
 constexpr std::string_view channel_prefix = "__CHANNEL__:";
 
 std::string invalid_channel(std::string_view received) {
-    return fmt::format(
-        "invalid channel value `{}`, expected a string in the `__CHANNEL__:ID` format", received);
+    return fmt::format("invalid channel value `{}`, expected a string in the `__CHANNEL__:ID` format", received);
 }
 
 std::string byte_array(const Bytes& bytes) {
@@ -40,8 +39,7 @@ std::string end_marker(std::uint32_t count) {
 }  // namespace
 
 std::expected<ChannelArg, std::string> ArgReader<ChannelArg>::read(const Json& value) {
-    if (!value.is_string())
-        return std::unexpected(invalid_type(value, "a string in the `__CHANNEL__:ID` format"));
+    if (!value.is_string()) return std::unexpected(invalid_type(value, "a string in the `__CHANNEL__:ID` format"));
     std::string_view text = value.get_ref<const std::string&>();
     if (!text.starts_with(channel_prefix)) return std::unexpected(invalid_channel(text));
     auto id = wire::parse_u32(text.substr(channel_prefix.size()));
@@ -49,8 +47,7 @@ std::expected<ChannelArg, std::string> ArgReader<ChannelArg>::read(const Json& v
     return ChannelArg{*id};
 }
 
-PageChannel::PageChannel(Shell& shell, std::string webview, std::uint32_t callback_id,
-                         Flavour flavour)
+PageChannel::PageChannel(Shell& shell, std::string webview, std::uint32_t callback_id, Flavour flavour)
     : platform_(shell.platform()),
       queue_(shell.channel_data()),
       webview_(std::move(webview)),
@@ -59,8 +56,7 @@ PageChannel::PageChannel(Shell& shell, std::string webview, std::uint32_t callba
 
 PageChannel::~PageChannel() {
     if (flavour_ != Flavour::Indexed) return;
-    (void)hand_script(platform_, webview_,
-                      run_callback_script(callback_id_, end_marker(next_index_.load())));
+    (void)hand_script(platform_, webview_, run_callback_script(callback_id_, end_marker(next_index_.load())));
 }
 
 std::optional<std::uint32_t> PageChannel::take_index() {
@@ -105,8 +101,7 @@ void PageChannel::park(Payload body, std::optional<std::uint32_t> index) {
         ".then((response) => {4})"
         ".catch((e) => console.error(e))",
         names::internals_object, write_json_lossy(Json(names::channel_fetch_command)),
-        write_json_lossy(Json(names::channel_id_header)), data_id,
-        run_callback_script(callback_id_, fetched));
+        write_json_lossy(Json(names::channel_id_header)), data_id, run_callback_script(callback_id_, fetched));
     (void)hand_script(platform_, webview_, std::move(script));
 }
 

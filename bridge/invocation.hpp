@@ -24,8 +24,7 @@ class Shell;
 class Responder {
 public:
     Responder() = default;
-    explicit Responder(std::function<void(Reply)> send)
-        : state_(std::make_shared<State>(std::move(send))) {}
+    explicit Responder(std::function<void(Reply)> send) : state_(std::make_shared<State>(std::move(send))) {}
 
     void operator()(Reply reply) const {
         if (state_ && !state_->done.exchange(true)) state_->send(std::move(reply));
@@ -42,8 +41,8 @@ private:
 
 struct Invocation {
     Shell& shell;
-    std::string command;       // the full command string as sent
-    std::string word;          // the command word the namespace sees
+    std::string command;        // the full command string as sent
+    std::string word;           // the command word the namespace sees
     std::string webview_label;  // the calling web view
     std::string window_label;   // the window that holds it
     Payload body;

@@ -49,8 +49,7 @@ std::optional<Position> too_deep(std::string_view text) {
 
 std::expected<Json, std::string> read_json(std::string_view text) {
     if (auto at = too_deep(text))
-        return std::unexpected(
-            fmt::format("recursion limit exceeded at line {}, column {}", at->line, at->column));
+        return std::unexpected(fmt::format("recursion limit exceeded at line {}, column {}", at->line, at->column));
     try {
         return Json::parse(text);
     } catch (const Json::exception& e) {
@@ -86,10 +85,9 @@ std::string json_parse_expression(std::string_view json_text) {
 
 std::string embed_json(std::string_view json_text) {
     bool container = !json_text.empty() && (json_text.front() == '{' || json_text.front() == '[');
-    if (!container || json_text.size() <= json_parse_embedding_threshold)
-        return std::string(json_text);
-    auto escapes = static_cast<std::size_t>(
-        std::ranges::count_if(json_text, [](char c) { return c == '\\' || c == '\''; }));
+    if (!container || json_text.size() <= json_parse_embedding_threshold) return std::string(json_text);
+    auto escapes =
+        static_cast<std::size_t>(std::ranges::count_if(json_text, [](char c) { return c == '\\' || c == '\''; }));
     if (json_text.size() + escapes >= max_single_quoted_length) return std::string(json_text);
     return json_parse_expression(json_text);
 }

@@ -16,8 +16,7 @@ std::string fill(std::string_view text, const TemplateValues& values) {
     std::string out(text);
     for (const auto& [name, value] : values) {
         const std::string token = "__TEMPLATE_" + std::string(name) + "__";
-        for (auto at = out.find(token); at != std::string::npos;
-             at = out.find(token, at + value.size()))
+        for (auto at = out.find(token); at != std::string::npos; at = out.find(token, at + value.size()))
             out.replace(at, token.size(), value);
     }
     return out;
@@ -32,9 +31,8 @@ std::string namespace_script(std::string_view name, std::string_view own, PathSt
     // region calls through the page script. Both live here with the other page scripts.
     if (name == "path") {
         bool windows = style == PathStyle::Windows;
-        return fill(page_scripts::path_separators,
-                    {{"separator", value_expression(windows ? "\\" : "/")},
-                     {"delimiter", value_expression(windows ? ";" : ":")}});
+        return fill(page_scripts::path_separators, {{"separator", value_expression(windows ? "\\" : "/")},
+                                                    {"delimiter", value_expression(windows ? ";" : ":")}});
     }
     if (name == "window") return std::string(page_scripts::drag_region);
     return std::string(own);
@@ -50,25 +48,21 @@ std::string scheme_url_template(std::string_view os_name, bool use_https_scheme)
 std::vector<std::string> render_page_scripts(const PageScriptInputs& in) {
     std::vector<std::string> scripts;
     // 0. The web view layer's line to the host.
-    scripts.emplace_back(in.os_name == "linux" ? page_scripts::ipc_webkit
-                                               : page_scripts::ipc_webview2);
+    scripts.emplace_back(in.os_name == "linux" ? page_scripts::ipc_webkit : page_scripts::ipc_webview2);
     // 1. The presence flag and the internals object.
     scripts.emplace_back(page_scripts::init);
     // 2. The transport.
-    scripts.push_back(
-        fill(page_scripts::transport, {{"os_name", value_expression(in.os_name)},
-                                       {"invoke_key", value_expression(in.invoke_key)},
-                                       {"encoder", std::string(page_scripts::encoder)}}));
+    scripts.push_back(fill(page_scripts::transport, {{"os_name", value_expression(in.os_name)},
+                                                     {"invoke_key", value_expression(in.invoke_key)},
+                                                     {"encoder", std::string(page_scripts::encoder)}}));
     // 3. The labels.
-    scripts.push_back(
-        fill(page_scripts::metadata, {{"window_label", write_json_lossy(in.window_label)},
-                                      {"webview_label", write_json_lossy(in.webview_label)}}));
+    scripts.push_back(fill(page_scripts::metadata, {{"window_label", write_json_lossy(in.window_label)},
+                                                    {"webview_label", write_json_lossy(in.webview_label)}}));
     // 4. The core.
-    scripts.push_back(fill(
-        page_scripts::core,
-        {{"freeze_prototype", in.freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
-         {"pattern", value_expression(Json{{"pattern", "brownfield"}})},
-         {"scheme_url", value_expression(scheme_url_template(in.os_name, in.use_https_scheme))}}));
+    scripts.push_back(fill(page_scripts::core,
+                           {{"freeze_prototype", in.freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
+                            {"pattern", value_expression(Json{{"pattern", "brownfield"}})},
+                            {"scheme_url", value_expression(scheme_url_template(in.os_name, in.use_https_scheme))}}));
     // 5. The namespaces' scripts, in registration order.
     for (const auto& [name, own] : in.namespaces) {
         auto script = namespace_script(name, own, in.path_style);

@@ -44,18 +44,15 @@ std::expected<T, std::string> field(const Json& message, std::string_view name) 
 }
 
 std::expected<HttpHeaders, std::string> read_headers(const Json& headers) {
-    if (!headers.is_object())
-        return std::unexpected(invalid_type(headers, "a map of header names to values"));
+    if (!headers.is_object()) return std::unexpected(invalid_type(headers, "a map of header names to values"));
     HttpHeaders out;
     for (const auto& [name, value] : headers.items()) {
         if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
         if (!is_header_name(name))
-            return std::unexpected(
-                fmt::format("invalid header `{}`: not a valid header name", name));
+            return std::unexpected(fmt::format("invalid header `{}`: not a valid header name", name));
         const auto& text = value.get_ref<const std::string&>();
         if (!is_header_value(text))
-            return std::unexpected(
-                fmt::format("invalid header `{}`: not a valid header value", name));
+            return std::unexpected(fmt::format("invalid header `{}`: not a valid header value", name));
         out.add(name, text);
     }
     return out;
@@ -69,8 +66,7 @@ std::expected<void, std::string> read_options(const Json& options, PostMessage& 
         if (!read) return std::unexpected(read.error());
         out.request.headers = std::move(*read);
     }
-    if (auto blocked = options.find("customProtocolIpcBlocked");
-        blocked != options.end() && !blocked->is_null()) {
+    if (auto blocked = options.find("customProtocolIpcBlocked"); blocked != options.end() && !blocked->is_null()) {
         auto read = ArgReader<bool>::read(*blocked);
         if (!read) return std::unexpected(read.error());
         out.custom_protocol_ipc_blocked = *read;
@@ -90,8 +86,7 @@ void answer(Shell& shell, const std::string& webview, const PostMessage& message
 
     if (auto* bytes = std::get_if<Bytes>(&*result)) {
         if (channels_may_carry) {
-            PageChannel(shell, webview, request.callback, PageChannel::Flavour::PlainReply)
-                .send(std::move(*bytes));
+            PageChannel(shell, webview, request.callback, PageChannel::Flavour::PlainReply).send(std::move(*bytes));
             return;
         }
         return send(request.callback, embed_json(Json(*bytes).dump()));
@@ -141,8 +136,7 @@ std::expected<PostMessage, std::string> read_post_message(std::string_view text)
     return out;
 }
 
-void serve_post_message(Shell& shell, std::string_view webview, std::string_view document_url,
-                        std::string_view text) {
+void serve_post_message(Shell& shell, std::string_view webview, std::string_view document_url, std::string_view text) {
     if (!shell.window_of(webview)) return;
     auto message = read_post_message(text);
     if (!message) {
@@ -158,10 +152,9 @@ void serve_post_message(Shell& shell, std::string_view webview, std::string_view
     shared->request.callback = message->request.callback;
     shared->request.error = message->request.error;
     shared->custom_protocol_ipc_blocked = message->custom_protocol_ipc_blocked;
-    shell.invoke(webview, std::move(message->request),
-                 [&shell, webview = std::string(webview), shared](Reply result) {
-                     answer(shell, webview, *shared, std::move(result));
-                 });
+    shell.invoke(webview, std::move(message->request), [&shell, webview = std::string(webview), shared](Reply result) {
+        answer(shell, webview, *shared, std::move(result));
+    });
 }
 
 }  // namespace vornex

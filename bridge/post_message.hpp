@@ -26,7 +26,6 @@ std::string post_message_error(std::string_view reason);
 
 // The whole transport for one message from `webview`, sent by the document at `document_url`.
 // Main thread; the reply may come from any thread.
-void serve_post_message(Shell& shell, std::string_view webview, std::string_view document_url,
-                        std::string_view text);
+void serve_post_message(Shell& shell, std::string_view webview, std::string_view document_url, std::string_view text);
 
 }  // namespace vornex

@@ -19,8 +19,14 @@ using Payload = std::variant<Json, Bytes>;
 // An error value is a message; the transports write it as a JSON string.
 using Reply = std::expected<Payload, std::string>;
 
-inline Reply ok(Json value) { return Payload{std::move(value)}; }
-inline Reply ok_bytes(Bytes bytes) { return Payload{std::move(bytes)}; }
-inline Reply fail(std::string message) { return std::unexpected(std::move(message)); }
+inline Reply ok(Json value) {
+    return Payload{std::move(value)};
+}
+inline Reply ok_bytes(Bytes bytes) {
+    return Payload{std::move(bytes)};
+}
+inline Reply fail(std::string message) {
+    return std::unexpected(std::move(message));
+}
 
 }  // namespace vornex

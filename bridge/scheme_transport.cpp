@@ -24,8 +24,7 @@ std::string header_not_text(std::string_view what) {
     return fmt::format("{} {} header value must be a string", names::shell_word_capitalised, what);
 }
 std::string header_not_numeric(std::string_view what) {
-    return fmt::format("{} {} header value must be a numeric string", names::shell_word_capitalised,
-                       what);
+    return fmt::format("{} {} header value must be a numeric string", names::shell_word_capitalised, what);
 }
 
 Bytes to_bytes(std::string_view text) {
@@ -52,8 +51,7 @@ SchemeResponse answered(std::string_view status_word, std::string_view type, Byt
     return response;
 }
 
-std::expected<std::uint32_t, std::string> read_id_header(const HttpHeaders& headers,
-                                                         std::string_view name,
+std::expected<std::uint32_t, std::string> read_id_header(const HttpHeaders& headers, std::string_view name,
                                                          std::string_view what) {
     auto value = headers.get(name);
     if (!value) return std::unexpected(missing_header(name));
@@ -77,8 +75,7 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     // 2. The content type.
     std::string essence(bytes_type);
     std::string_view type_text = bytes_type;
-    if (auto header = request.headers.get("Content-Type");
-        header && wire::is_visible_ascii(*header)) {
+    if (auto header = request.headers.get("Content-Type"); header && wire::is_visible_ascii(*header)) {
         auto type = parse_media_type(*header);
         if (!type) return std::unexpected(std::string(unknown_content_type));
         essence = type->essence();
@@ -94,8 +91,7 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     // 4. The page's origin.
     auto origin = request.headers.get("Origin");
     if (!origin) return std::unexpected(missing_header("Origin"));
-    if (!wire::is_visible_ascii(*origin))
-        return std::unexpected(std::string("Origin header value must be a string"));
+    if (!wire::is_visible_ascii(*origin)) return std::unexpected(std::string("Origin header value must be a string"));
     auto page = url::parse(*origin);
     if (!page) return std::unexpected(std::string("Origin header is not a valid URL"));
     out.page_url = std::move(*page);
@@ -115,8 +111,7 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
         if (request.body.empty()) {
             out.body = Json::object();
         } else {
-            std::string_view text(reinterpret_cast<const char*>(request.body.data()),
-                                  request.body.size());
+            std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
             auto json = read_json(text);
             if (!json) return std::unexpected(json.error());
             out.body = std::move(*json);
@@ -130,8 +125,7 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
 
 SchemeResponse reply(Reply result) {
     if (result) {
-        if (auto* bytes = std::get_if<Bytes>(&*result))
-            return answered("ok", bytes_type, std::move(*bytes));
+        if (auto* bytes = std::get_if<Bytes>(&*result)) return answered("ok", bytes_type, std::move(*bytes));
         auto text = write_json(std::get<Json>(*result));
         if (text) return answered("ok", json_type, to_bytes(*text));
         result = fail(text.error());
@@ -159,9 +153,8 @@ void serve(Shell& shell, std::string_view webview, SchemeRequest request, Scheme
     auto call = read_request(request);
     if (!call) return respond(failure(call.error()));
     if (!shell.window_of(webview)) return respond(failure(webview_gone));
-    shell.invoke(webview, std::move(*call), [respond = std::move(respond)](Reply result) {
-        respond(reply(std::move(result)));
-    });
+    shell.invoke(webview, std::move(*call),
+                 [respond = std::move(respond)](Reply result) { respond(reply(std::move(result))); });
 }
 
 }  // namespace vornex::scheme

@@ -7,7 +7,7 @@
 namespace vornex {
 
 class AppNamespace final : public CommandNamespace {
-  public:
+public:
     bool handle(Invocation& call) override;
 };
 

@@ -8,9 +8,9 @@
 #include "commands/menu/menu_namespace.hpp"
 #include "commands/path_commands.hpp"
 #include "commands/resources_commands.hpp"
-#include "events/event_namespace.hpp"
 #include "commands/webview_commands.hpp"
 #include "commands/window_commands.hpp"
+#include "events/event_namespace.hpp"
 #include "shell/shell.hpp"
 #include "vornex/names.hpp"
 
@@ -22,8 +22,7 @@ void register_builtin_namespaces(Shell& shell) {
     shell.register_namespace("window", std::make_shared<WindowNamespace>());
     shell.register_namespace("webview", std::make_shared<WebviewNamespace>());
     shell.register_namespace("app", std::make_shared<AppNamespace>());
-    shell.register_namespace(std::string(resources_namespace_name),
-                             std::make_shared<ResourcesNamespace>());
+    shell.register_namespace(std::string(resources_namespace_name), std::make_shared<ResourcesNamespace>());
     shell.register_namespace(std::string(image_namespace_name), std::make_shared<ImageNamespace>());
     shell.register_namespace(std::string(menu_namespace_name), std::make_shared<MenuNamespace>());
     shell.register_namespace(std::string(names::channel_namespace),

@@ -37,8 +37,7 @@ constexpr std::array<char, prefix_size> expected_prefix_scrambled = scrambled_pr
 
 bool has_marker_prefix(std::string_view marker) {
     for (std::size_t i = 0; i < prefix_size; ++i)
-        if (marker[i] != static_cast<char>(expected_prefix_scrambled[i] ^ scramble_key))
-            return false;
+        if (marker[i] != static_cast<char>(expected_prefix_scrambled[i] ^ scramble_key)) return false;
     return true;
 }
 
@@ -68,8 +67,7 @@ std::string current_bundle_marker() {
     // answer from the initialiser it knows.
     const volatile char* bytes = bundle_marker.bytes;
     std::string marker;
-    for (std::size_t i = 0; i < sizeof bundle_marker.bytes && bytes[i] != '\0'; ++i)
-        marker += bytes[i];
+    for (std::size_t i = 0; i < sizeof bundle_marker.bytes && bytes[i] != '\0'; ++i) marker += bytes[i];
     return marker;
 }
 

@@ -12,8 +12,7 @@
 namespace vornex {
 
 inline constexpr std::size_t bundle_code_size = 3;
-inline constexpr std::size_t bundle_marker_size =
-    names::bundle_marker_prefix.size() + bundle_code_size;
+inline constexpr std::size_t bundle_marker_size = names::bundle_marker_prefix.size() + bundle_code_size;
 static_assert(bundle_marker_size == 27, "the packaging step writes a 27-byte marker");
 
 // The installer kind the whole marker names ("deb", "rpm", "appimage", "msi", "nsis"); nothing

@@ -38,17 +38,14 @@ std::optional<RawRgba> read_raw_rgba(const Json& value) {
 
 }  // namespace
 
-std::expected<void, std::string> check_rgba_length(std::uint32_t width, std::uint32_t height,
-                                                   std::size_t byte_count) {
+std::expected<void, std::string> check_rgba_length(std::uint32_t width, std::uint32_t height, std::size_t byte_count) {
     const std::uint64_t pixels = std::uint64_t{width} * height;
     if (pixels > std::numeric_limits<std::size_t>::max() / 4)
-        return std::unexpected(
-            fmt::format("image size {}x{} is too large for RGBA data", width, height));
+        return std::unexpected(fmt::format("image size {}x{} is too large for RGBA data", width, height));
     const std::size_t expected_bytes = static_cast<std::size_t>(pixels) * 4;
     if (byte_count != expected_bytes)
-        return std::unexpected(
-            fmt::format("image data length {} does not match {}x{} RGBA (expected {} bytes)",
-                        byte_count, width, height, expected_bytes));
+        return std::unexpected(fmt::format("image data length {} does not match {}x{} RGBA (expected {} bytes)",
+                                           byte_count, width, height, expected_bytes));
     return {};
 }
 
@@ -66,10 +63,8 @@ std::expected<ImageArg, std::string> ArgReader<ImageArg>::read(const Json& value
 
 std::expected<std::shared_ptr<const Image>, std::string> resolve_image(const ImageArg& arg,
                                                                        const ResourceTable& table) {
-    if (std::holds_alternative<ImagePath>(arg))
-        return std::unexpected(std::string(found_file_path));
-    if (std::holds_alternative<EncodedImageBytes>(arg))
-        return std::unexpected(std::string(found_raw_bytes));
+    if (std::holds_alternative<ImagePath>(arg)) return std::unexpected(std::string(found_file_path));
+    if (std::holds_alternative<EncodedImageBytes>(arg)) return std::unexpected(std::string(found_raw_bytes));
     if (const auto* id = std::get_if<ResourceId>(&arg)) {
         auto image = table.get<Image>(*id, ResourceKind::Image);
         if (!image) return std::unexpected(image.error());

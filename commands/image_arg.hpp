@@ -34,8 +34,7 @@ private:
 // Whether `byte_count` is exactly width × height × 4, so that drawing never reads past the
 // buffer. The error reads "image data length 3 does not match 1x1 RGBA (expected 4 bytes)";
 // callers prefix it with their layer's name.
-std::expected<void, std::string> check_rgba_length(std::uint32_t width, std::uint32_t height,
-                                                   std::size_t byte_count);
+std::expected<void, std::string> check_rgba_length(std::uint32_t width, std::uint32_t height, std::size_t byte_count);
 inline std::expected<void, std::string> check_rgba_length(const Image& image) {
     return check_rgba_length(image.width(), image.height(), image.rgba().size());
 }
@@ -64,7 +63,6 @@ struct ArgReader<ImageArg> {
 
 // The image an argument names. This build carries no image decoder, so a path or encoded bytes
 // are refused; an id must name an image in `table`.
-std::expected<std::shared_ptr<const Image>, std::string> resolve_image(const ImageArg& arg,
-                                                                       const ResourceTable& table);
+std::expected<std::shared_ptr<const Image>, std::string> resolve_image(const ImageArg& arg, const ResourceTable& table);
 
 }  // namespace vornex

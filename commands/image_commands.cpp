@@ -27,8 +27,7 @@ Reply new_image(const Invocation&, const Args& args, ResourceTable& table) {
     return ok(table.add(std::make_shared<Image>(std::move(*rgba), *width, *height)));
 }
 
-std::expected<std::shared_ptr<Image>, std::string> image_of(const Args& args,
-                                                            const ResourceTable& table) {
+std::expected<std::shared_ptr<Image>, std::string> image_of(const Args& args, const ResourceTable& table) {
     auto rid = args.required<ResourceId>("rid");
     if (!rid) return std::unexpected(rid.error());
     return table.get<Image>(*rid, ResourceKind::Image);
@@ -56,8 +55,7 @@ struct Command {
 };
 
 constexpr Command commands[] = {
-    {"new", new_image}, {"from_bytes", decode}, {"from_path", decode},
-    {"rgba", rgba},     {"size", size},
+    {"new", new_image}, {"from_bytes", decode}, {"from_path", decode}, {"rgba", rgba}, {"size", size},
 };
 
 }  // namespace

@@ -21,15 +21,13 @@ Reply resolve_directory(const PathRules& rules, const Invocation& call) {
     auto folder = call.shell.platform().system_folder(location->system_folder);
     if (!folder) return fail(std::string(unknown_path));
     std::string result = std::move(*folder);
-    if (location->under_app_identifier)
-        result = rules.push(result, call.shell.manifest().identifier);
+    if (location->under_app_identifier) result = rules.push(result, call.shell.manifest().identifier);
     if (!location->subfolder.empty()) result = rules.push(result, location->subfolder);
 
     if (*path) {
         // A resource path is rebuilt so that it can never climb out of the resource folder.
-        const std::string added = *directory == BaseFolder::Resources
-                                      ? rules.rebuild_resource_path(**path)
-                                      : std::move(**path);
+        const std::string added =
+            *directory == BaseFolder::Resources ? rules.rebuild_resource_path(**path) : std::move(**path);
         result = rules.push(result, added);
     }
     return ok(rules.simplify(result));
@@ -78,8 +76,7 @@ Reply basename(const PathRules& rules, const Invocation& call) {
     if (!path) return fail(path.error());
     auto ext = args.optional<std::string>("ext");
     if (!ext) return fail(ext.error());
-    return from_text(
-        rules.basename(*path, *ext ? std::optional<std::string_view>(**ext) : std::nullopt));
+    return from_text(rules.basename(*path, *ext ? std::optional<std::string_view>(**ext) : std::nullopt));
 }
 
 Reply is_absolute(const PathRules& rules, const Invocation& call) {

@@ -14,12 +14,12 @@ inline constexpr std::string_view unknown_path = "unknown path";
 std::string current_folder_unreadable(std::string_view os_message);
 
 class PathNamespace final : public CommandNamespace {
-  public:
+public:
     // Without rules for the platform, no command word is known.
     explicit PathNamespace(const PathRules* rules) : rules_(rules) {}
     bool handle(Invocation& call) override;
 
-  private:
+private:
     const PathRules* rules_;
 };
 

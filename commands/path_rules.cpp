@@ -27,8 +27,10 @@ std::expected<BaseFolder, std::string> ArgReader<BaseFolder>::read(const Json& v
 
 const PathRules* path_rules_for(PathStyle style) {
     switch (style) {
-        case PathStyle::Windows: return &windows_path_rules();
-        case PathStyle::Posix: return &posix_path_rules();
+        case PathStyle::Windows:
+            return &windows_path_rules();
+        case PathStyle::Posix:
+            return &posix_path_rules();
     }
     return nullptr;
 }

@@ -57,7 +57,7 @@ struct FolderLocation {
 };
 
 class PathRules {
-  public:
+public:
     virtual ~PathRules() = default;
 
     // The values the page reads as `sep` and `delimiter`.
@@ -75,12 +75,11 @@ class PathRules {
 
     virtual std::string join(const std::vector<std::string>& paths) const = 0;
     virtual std::string normalize(std::string_view path) const = 0;
-    virtual std::string resolve(std::string_view current_folder,
-                                const std::vector<std::string>& paths) const = 0;
+    virtual std::string resolve(std::string_view current_folder, const std::vector<std::string>& paths) const = 0;
     virtual std::expected<std::string, std::string> dirname(std::string_view path) const = 0;
     virtual std::expected<std::string, std::string> extname(std::string_view path) const = 0;
-    virtual std::expected<std::string, std::string> basename(
-        std::string_view path, std::optional<std::string_view> ext) const = 0;
+    virtual std::expected<std::string, std::string> basename(std::string_view path,
+                                                             std::optional<std::string_view> ext) const = 0;
     virtual bool is_absolute(std::string_view path) const = 0;
 };
 

@@ -164,9 +164,7 @@ public:
         return std::nullopt;
     }
 
-    std::string push(std::string_view base, std::string_view path) const override {
-        return push_path(base, path);
-    }
+    std::string push(std::string_view base, std::string_view path) const override { return push_path(base, path); }
 
     std::string rebuild_resource_path(std::string_view path) const override {
         std::string out;
@@ -205,8 +203,7 @@ public:
         return text;
     }
 
-    std::string resolve(std::string_view current_folder,
-                        const std::vector<std::string>& paths) const override {
+    std::string resolve(std::string_view current_folder, const std::vector<std::string>& paths) const override {
         std::string whole(current_folder);
         for (const std::string& path : paths) whole = push_path(whole, path);
         return to_text_lossy(normalise_lexically(whole));
@@ -214,8 +211,7 @@ public:
 
     std::expected<std::string, std::string> dirname(std::string_view path) const override {
         const std::vector<Piece> pieces = split(path);
-        if (pieces.empty() || pieces.back().kind == PieceKind::Root)
-            return std::unexpected(std::string(no_parent));
+        if (pieces.empty() || pieces.back().kind == PieceKind::Root) return std::unexpected(std::string(no_parent));
         return to_text_lossy(to_path(std::span(pieces).first(pieces.size() - 1)));
     }
 
@@ -223,15 +219,14 @@ public:
         const auto name = file_name(path);
         if (!name) return std::unexpected(std::string(no_extension));
         const std::size_t dot = name->rfind('.');
-        if (dot == std::string_view::npos || dot == 0)
-            return std::unexpected(std::string(no_extension));
+        if (dot == std::string_view::npos || dot == 0) return std::unexpected(std::string(no_extension));
         const std::string_view extension = name->substr(dot + 1);
         if (!is_valid_utf8(extension)) return std::unexpected(std::string(no_extension));
         return std::string(extension);
     }
 
-    std::expected<std::string, std::string> basename(
-        std::string_view path, std::optional<std::string_view> ext) const override {
+    std::expected<std::string, std::string> basename(std::string_view path,
+                                                     std::optional<std::string_view> ext) const override {
         const auto name = file_name(path);
         if (!name) return std::unexpected(std::string(no_basename));
         std::string text = to_text_lossy(*name);

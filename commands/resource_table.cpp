@@ -17,12 +17,10 @@ ResourceId ResourceTable::add(std::shared_ptr<Resource> object) {
     return id;
 }
 
-std::expected<std::shared_ptr<Resource>, std::string> ResourceTable::find(ResourceId id,
-                                                                          ResourceKind kind) const {
+std::expected<std::shared_ptr<Resource>, std::string> ResourceTable::find(ResourceId id, ResourceKind kind) const {
     std::lock_guard guard(lock_);
     auto it = entries_.find(id);
-    if (it == entries_.end() || it->second->resource_kind() != kind)
-        return std::unexpected(invalid_resource_id(id));
+    if (it == entries_.end() || it->second->resource_kind() != kind) return std::unexpected(invalid_resource_id(id));
     return it->second;
 }
 

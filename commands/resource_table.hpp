@@ -36,8 +36,7 @@ public:
     ResourceId add(std::shared_ptr<Resource> object);
 
     // The entry under `id` if it is of `kind`.
-    std::expected<std::shared_ptr<Resource>, std::string> find(ResourceId id,
-                                                               ResourceKind kind) const;
+    std::expected<std::shared_ptr<Resource>, std::string> find(ResourceId id, ResourceKind kind) const;
 
     // Typed lookup for a kind whose entries are all of class T.
     template <class T>

@@ -11,9 +11,8 @@ template <class Query>
 Reply query_webview(const Invocation& call, Query query) {
     auto label = target_webview(call);
     if (!label) return fail(label.error());
-    auto answer = call.shell.on_main([&platform = call.shell.platform(), label = *label, query] {
-        return query(platform, label);
-    });
+    auto answer = call.shell.on_main(
+        [&platform = call.shell.platform(), label = *label, query] { return query(platform, label); });
     if (!answer) return fail(answer.error());
     return ok(to_json(*answer));
 }
@@ -29,13 +28,11 @@ using WebviewCommand = std::function<Reply(const Invocation&)>;
 const std::map<std::string_view, WebviewCommand, std::less<>> webview_commands = {
     {"webview_position",
      [](const Invocation& call) {
-         return query_webview(
-             call, [](Platform& p, const std::string& v) { return p.webview_position(v); });
+         return query_webview(call, [](Platform& p, const std::string& v) { return p.webview_position(v); });
      }},
     {"webview_size",
      [](const Invocation& call) {
-         return query_webview(call,
-                              [](Platform& p, const std::string& v) { return p.webview_size(v); });
+         return query_webview(call, [](Platform& p, const std::string& v) { return p.webview_size(v); });
      }},
     {"get_all_webviews", get_all_webviews},
 };
@@ -51,8 +48,7 @@ std::expected<std::string, std::string> target_webview(const Invocation& call) {
     if (!label) return std::unexpected(label.error());
     if (!*label || (*label)->empty()) return call.webview_label;
     const auto webviews = call.shell.webviews();
-    if (std::ranges::none_of(webviews,
-                             [&](const WebviewEntry& entry) { return entry.label == **label; }))
+    if (std::ranges::none_of(webviews, [&](const WebviewEntry& entry) { return entry.label == **label; }))
         return std::unexpected(std::string(webview_not_found));
     return std::move(**label);
 }

@@ -20,7 +20,7 @@ Json to_json(const WebviewEntry& entry);
 std::expected<std::string, std::string> target_webview(const Invocation& call);
 
 class WebviewNamespace final : public CommandNamespace {
-  public:
+public:
     bool handle(Invocation& call) override;
 };
 

@@ -44,9 +44,8 @@ template <class Query>
 Reply query_window(const Invocation& call, Query query) {
     auto label = target_window(call);
     if (!label) return fail(label.error());
-    auto answer = call.shell.on_main([&platform = call.shell.platform(), label = *label, query] {
-        return query(platform, label);
-    });
+    auto answer = call.shell.on_main(
+        [&platform = call.shell.platform(), label = *label, query] { return query(platform, label); });
     if (!answer) return fail(answer.error());
     return ok(answer_json(*answer));
 }
@@ -59,8 +58,7 @@ Reply monitor_from_point(const Invocation& call) {
     if (!x) return fail(x.error());
     auto y = args.required<double>("y");
     if (!y) return fail(y.error());
-    auto monitors = call.shell.on_main(
-        [&platform = call.shell.platform()] { return platform.available_monitors(); });
+    auto monitors = call.shell.on_main([&platform = call.shell.platform()] { return platform.available_monitors(); });
     if (!monitors) return fail(monitors.error());
     return ok(answer_json(monitor_containing(*monitors, *x, *y)));
 }
@@ -70,16 +68,15 @@ Reply internal_toggle_maximize(const Invocation& call) {
     auto label = target_window(call);
     if (!label) return fail(label.error());
     Platform& platform = call.shell.platform();
-    auto resizable = call.shell.on_main(
-        [&platform, label = *label] { return platform.flag(label, WindowFlag::Resizable); });
+    auto resizable =
+        call.shell.on_main([&platform, label = *label] { return platform.flag(label, WindowFlag::Resizable); });
     if (!resizable) return fail(resizable.error());
     if (!*resizable) return ok(nullptr);
-    auto maximized = call.shell.on_main(
-        [&platform, label = *label] { return platform.flag(label, WindowFlag::Maximized); });
+    auto maximized =
+        call.shell.on_main([&platform, label = *label] { return platform.flag(label, WindowFlag::Maximized); });
     if (!maximized) return fail(maximized.error());
-    auto toggled = call.shell.on_main([&platform, label = *label, restore = *maximized] {
-        return platform.set_maximized(label, !restore);
-    });
+    auto toggled = call.shell.on_main(
+        [&platform, label = *label, restore = *maximized] { return platform.set_maximized(label, !restore); });
     if (!toggled) return fail(toggled.error());
     return ok(nullptr);
 }
@@ -93,48 +90,31 @@ WindowCommand ask(auto query) {
 const std::map<std::string_view, WindowCommand, std::less<>>& window_commands() {
     static const auto commands = [] {
         std::map<std::string_view, WindowCommand, std::less<>> table = {
-            {"scale_factor",
-             ask([](Platform& p, const std::string& w) { return p.scale_factor(w); })},
-            {"inner_position",
-             ask([](Platform& p, const std::string& w) { return p.position(w, Frame::Inner); })},
-            {"outer_position",
-             ask([](Platform& p, const std::string& w) { return p.position(w, Frame::Outer); })},
-            {"inner_size",
-             ask([](Platform& p, const std::string& w) { return p.size(w, Frame::Inner); })},
-            {"outer_size",
-             ask([](Platform& p, const std::string& w) { return p.size(w, Frame::Outer); })},
+            {"scale_factor", ask([](Platform& p, const std::string& w) { return p.scale_factor(w); })},
+            {"inner_position", ask([](Platform& p, const std::string& w) { return p.position(w, Frame::Inner); })},
+            {"outer_position", ask([](Platform& p, const std::string& w) { return p.position(w, Frame::Outer); })},
+            {"inner_size", ask([](Platform& p, const std::string& w) { return p.size(w, Frame::Inner); })},
+            {"outer_size", ask([](Platform& p, const std::string& w) { return p.size(w, Frame::Outer); })},
             {"title", ask([](Platform& p, const std::string& w) { return p.title(w); })},
             {"theme", ask([](Platform& p, const std::string& w) { return p.theme(w); })},
-            {"current_monitor",
-             ask([](Platform& p, const std::string& w) { return p.current_monitor(w); })},
-            {"primary_monitor",
-             ask([](Platform& p, const std::string&) { return p.primary_monitor(); })},
-            {"available_monitors",
-             ask([](Platform& p, const std::string&) { return p.available_monitors(); })},
-            {"cursor_position",
-             ask([](Platform& p, const std::string&) { return p.cursor_position(); })},
+            {"current_monitor", ask([](Platform& p, const std::string& w) { return p.current_monitor(w); })},
+            {"primary_monitor", ask([](Platform& p, const std::string&) { return p.primary_monitor(); })},
+            {"available_monitors", ask([](Platform& p, const std::string&) { return p.available_monitors(); })},
+            {"cursor_position", ask([](Platform& p, const std::string&) { return p.cursor_position(); })},
             {"monitor_from_point", monitor_from_point},
             {"internal_toggle_maximize", internal_toggle_maximize},
-            {"get_all_windows",
-             [](const Invocation& call) { return ok(call.shell.window_labels()); }},
+            {"get_all_windows", [](const Invocation& call) { return ok(call.shell.window_labels()); }},
         };
         const std::pair<std::string_view, WindowFlag> flags[] = {
-            {"is_fullscreen", WindowFlag::Fullscreen},
-            {"is_minimized", WindowFlag::Minimized},
-            {"is_maximized", WindowFlag::Maximized},
-            {"is_focused", WindowFlag::Focused},
-            {"is_decorated", WindowFlag::Decorated},
-            {"is_resizable", WindowFlag::Resizable},
-            {"is_maximizable", WindowFlag::Maximizable},
-            {"is_minimizable", WindowFlag::Minimizable},
-            {"is_closable", WindowFlag::Closable},
-            {"is_visible", WindowFlag::Visible},
-            {"is_enabled", WindowFlag::Enabled},
-            {"is_always_on_top", WindowFlag::AlwaysOnTop},
+            {"is_fullscreen", WindowFlag::Fullscreen},   {"is_minimized", WindowFlag::Minimized},
+            {"is_maximized", WindowFlag::Maximized},     {"is_focused", WindowFlag::Focused},
+            {"is_decorated", WindowFlag::Decorated},     {"is_resizable", WindowFlag::Resizable},
+            {"is_maximizable", WindowFlag::Maximizable}, {"is_minimizable", WindowFlag::Minimizable},
+            {"is_closable", WindowFlag::Closable},       {"is_visible", WindowFlag::Visible},
+            {"is_enabled", WindowFlag::Enabled},         {"is_always_on_top", WindowFlag::AlwaysOnTop},
         };
         for (auto [word, flag] : flags)
-            table.emplace(
-                word, ask([flag](Platform& p, const std::string& w) { return p.flag(w, flag); }));
+            table.emplace(word, ask([flag](Platform& p, const std::string& w) { return p.flag(w, flag); }));
         return table;
     }();
     return commands;
@@ -150,8 +130,7 @@ std::expected<std::string, std::string> target_window(const Invocation& call) {
     return std::move(**label);
 }
 
-std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& monitors, double x,
-                                              double y) {
+std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& monitors, double x, double y) {
     for (const auto& monitor : monitors)
         if (PixelRect{monitor.position, monitor.size}.contains(x, y)) return monitor;
     return std::nullopt;

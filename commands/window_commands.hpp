@@ -19,11 +19,10 @@ inline constexpr std::string_view window_not_found = "window not found";
 std::expected<std::string, std::string> target_window(const Invocation& call);
 
 // The monitor whose bounds hold the point of the virtual screen.
-std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& monitors, double x,
-                                              double y);
+std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& monitors, double x, double y);
 
 class WindowNamespace final : public CommandNamespace {
-  public:
+public:
     bool handle(Invocation& call) override;
 };
 

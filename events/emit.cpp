@@ -28,26 +28,22 @@ std::string listen_script(std::string_view event, const ListenTarget& target, st
         " Object.defineProperty(listeners, {2}, {{ value: {{ target: {3}, handlerId: {4} }}, "
         "configurable: true }});"
         " }})()",
-        listener_table, write_json_lossy(Json(event)), listener_id,
-        write_json_lossy(target.to_json()), handler);
+        listener_table, write_json_lossy(Json(event)), listener_id, write_json_lossy(target.to_json()), handler);
 }
 
 std::string delivery_script(std::string_view event, std::string_view payload_json,
                             const std::vector<std::uint32_t>& ids) {
-    return fmt::format("if (window['{0}']) window['{0}']({{ event: '{1}', payload: {2} }}, [{3}])",
-                       delivery_function, single_quoted_body(event), payload_json,
-                       fmt::join(ids, ","));
+    return fmt::format("if (window['{0}']) window['{0}']({{ event: '{1}', payload: {2} }}, [{3}])", delivery_function,
+                       single_quoted_body(event), payload_json, fmt::join(ids, ","));
 }
 
-void emit_event(Shell& shell, std::string_view event, const Json& payload,
-                const EventFilter* filter) {
+void emit_event(Shell& shell, std::string_view event, const Json& payload, const EventFilter* filter) {
     const auto payload_json = write_json_lossy(payload);
     std::vector<std::string> labels;
     for (auto& entry : shell.webviews()) labels.push_back(std::move(entry.label));
     shell.listeners().emit(event, labels, filter,
                            [&](const std::string& webview, const std::vector<std::uint32_t>& ids) {
-                               (void)hand_script(shell.platform(), webview,
-                                                 delivery_script(event, payload_json, ids));
+                               (void)hand_script(shell.platform(), webview, delivery_script(event, payload_json, ids));
                            });
 }
 

@@ -54,8 +54,7 @@ std::expected<ListenTarget, std::string> ArgReader<ListenTarget>::read(const Jso
     if (!kind->is_string()) return std::unexpected(invalid_type(*kind, "a variant name"));
     const auto& name = kind->get_ref<const std::string&>();
     ListenTarget target;
-    auto known = std::ranges::find(kind_names, std::string_view(name),
-                                   &std::pair<Kind, std::string_view>::second);
+    auto known = std::ranges::find(kind_names, std::string_view(name), &std::pair<Kind, std::string_view>::second);
     if (known == kind_names.end()) return std::unexpected(unknown_variant(name));
     target.kind = known->first;
     if (has_label(target.kind)) {
@@ -81,8 +80,7 @@ EventFilter EventFilter::webview_event(std::string label) {
 bool EventFilter::passes(const ListenTarget& listener) const {
     if (listener.kind == Kind::Any) return true;
     auto one_of = [&](std::initializer_list<Kind> kinds) {
-        return std::ranges::find(kinds, listener.kind) != kinds.end() &&
-               listener.label == target_.label;
+        return std::ranges::find(kinds, listener.kind) != kinds.end() && listener.label == target_.label;
     };
     switch (mode_) {
         case Mode::WindowEvent:

@@ -4,8 +4,7 @@
 
 namespace vornex {
 
-void ListenerRegistry::add(std::string_view webview, std::string_view event,
-                           PageListener listener) {
+void ListenerRegistry::add(std::string_view webview, std::string_view event, PageListener listener) {
     std::lock_guard guard(lock_);
     auto by_webview = webviews_.try_emplace(std::string(webview)).first;
     by_webview->second.try_emplace(std::string(event)).first->second.push_back(std::move(listener));
@@ -33,8 +32,7 @@ bool ListenerRegistry::has_window_listener(std::string_view event, std::string_v
         if (found == by_event.end()) continue;
         bool aimed = std::ranges::any_of(found->second, [&](const PageListener& l) {
             auto kind = l.target.kind;
-            return (kind == ListenTarget::Kind::Window ||
-                    kind == ListenTarget::Kind::WebviewWindow) &&
+            return (kind == ListenTarget::Kind::Window || kind == ListenTarget::Kind::WebviewWindow) &&
                    l.target.label == window;
         });
         if (aimed) return true;
@@ -42,8 +40,8 @@ bool ListenerRegistry::has_window_listener(std::string_view event, std::string_v
     return false;
 }
 
-void ListenerRegistry::emit(std::string_view event, const std::vector<std::string>& webviews,
-                            const EventFilter* filter, const Deliver& deliver) const {
+void ListenerRegistry::emit(std::string_view event, const std::vector<std::string>& webviews, const EventFilter* filter,
+                            const Deliver& deliver) const {
     std::lock_guard guard(lock_);
     for (const auto& webview : webviews) {
         auto by_webview = webviews_.find(webview);

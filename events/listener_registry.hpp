@@ -34,10 +34,9 @@ public:
 
     // One emission: for each of `webviews` that has listeners of `event` passing `filter` (all
     // when none), `deliver(webview, ids)` runs while the lock is held.
-    using Deliver =
-        std::function<void(const std::string& webview, const std::vector<std::uint32_t>& ids)>;
-    void emit(std::string_view event, const std::vector<std::string>& webviews,
-              const EventFilter* filter, const Deliver& deliver) const;
+    using Deliver = std::function<void(const std::string& webview, const std::vector<std::uint32_t>& ids)>;
+    void emit(std::string_view event, const std::vector<std::string>& webviews, const EventFilter* filter,
+              const Deliver& deliver) const;
 
 private:
     using Listeners = std::vector<PageListener>;

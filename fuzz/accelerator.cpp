@@ -37,8 +37,7 @@ std::string lower_ascii(std::string_view text) {
 bool is_known_message(const std::string& message) {
     return message.starts_with("Found empty token while parsing accelerator: ") ||
            message.starts_with("Invalid accelerator format: \"") ||
-           (message.starts_with("Couldn't identify \"") &&
-            message.ends_with("\" as a valid key for an accelerator"));
+           (message.starts_with("Couldn't identify \"") && message.ends_with("\" as a valid key for an accelerator"));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     (void)vornex::ArgReader<vornex::ChannelArg>::read(vornex::Json(text));
-    if (auto json = vornex::read_json(text))
-        (void)vornex::ArgReader<vornex::ChannelArg>::read(*json);
+    if (auto json = vornex::read_json(text)) (void)vornex::ArgReader<vornex::ChannelArg>::read(*json);
     return 0;
 }

@@ -79,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fixture.remap(*element);
         MenuBuilder builder(fixture.table);
         if (auto node = builder.build(*element)) {
-            if (auto added = fixture.submenu->append(*node); added)
-                require(fixture.submenu->remove(**node));
+            if (auto added = fixture.submenu->append(*node); added) require(fixture.submenu->remove(**node));
             (void)menu->append(*node);
         } else {
             require(!node.error().empty());
@@ -93,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (options->icon) fixture.remap(*options->icon);
         if (options->items)
             for (auto& item : *options->items) fixture.remap(item);
-        for (auto kind : {MenuKind::Menu, MenuKind::Submenu, MenuKind::Item, MenuKind::Predefined,
-                          MenuKind::Check, MenuKind::Icon}) {
+        for (auto kind : {MenuKind::Menu, MenuKind::Submenu, MenuKind::Item, MenuKind::Predefined, MenuKind::Check,
+                          MenuKind::Icon}) {
             MenuBuilder builder(fixture.table);
             auto node = builder.build_new(kind, *options);
             require(node ? (*node)->kind() == kind : !node.error().empty());

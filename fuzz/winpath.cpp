@@ -25,11 +25,8 @@ namespace wp = vornex::winpath;
 // - a simplified verbatim path has only plain names after `C:\`; one that stays verbatim keeps
 //   its `\\?\`, so its `.`, `..` and `/` stay literal the second time too.
 bool is_name_read_back_as_drive(std::string_view normalised) {
-    const auto is_ascii_letter = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    };
-    return normalised.size() > 2 && is_ascii_letter(normalised[0]) && normalised[1] == ':' &&
-           normalised[2] != '\\';
+    const auto is_ascii_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return normalised.size() > 2 && is_ascii_letter(normalised[0]) && normalised[1] == ':' && normalised[2] != '\\';
 }
 
 // NUL bytes split the input into the several paths that join and resolve take.
@@ -68,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!is_name_read_back_as_drive(once)) {
         const std::string twice = wp::normalize(once);
         if (twice != once) {
-            std::fprintf(stderr, "normalize is not idempotent: \"%s\" then \"%s\"\n", once.c_str(),
-                         twice.c_str());
+            std::fprintf(stderr, "normalize is not idempotent: \"%s\" then \"%s\"\n", once.c_str(), twice.c_str());
             std::abort();
         }
     }

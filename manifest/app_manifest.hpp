@@ -1,12 +1,12 @@
 #pragma once
 // The program's complete configuration, compiled in. Built once on the start-up thread and only
 // read afterwards.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <map>
-#include <stdexcept>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>

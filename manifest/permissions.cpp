@@ -26,10 +26,28 @@ std::vector<NamespaceData> namespaces() {
         {"core:event", {"listen", "unlisten", "emit", "emit_to"}, {}},
         {"core:image", {"new", "from_bytes", "from_path", "rgba", "size"}, {}},
         {"core:menu",
-         {"new", "append", "prepend", "insert", "remove", "remove_at", "items", "get", "popup", "create_default",
-          "set_as_app_menu", "set_as_window_menu", "text", "set_text", "is_enabled", "set_enabled",
-          "set_accelerator", "set_as_windows_menu_for_nsapp", "set_as_help_menu_for_nsapp", "is_checked",
-          "set_checked", "set_icon"},
+         {"new",
+          "append",
+          "prepend",
+          "insert",
+          "remove",
+          "remove_at",
+          "items",
+          "get",
+          "popup",
+          "create_default",
+          "set_as_app_menu",
+          "set_as_window_menu",
+          "text",
+          "set_text",
+          "is_enabled",
+          "set_enabled",
+          "set_accelerator",
+          "set_as_windows_menu_for_nsapp",
+          "set_as_help_menu_for_nsapp",
+          "is_checked",
+          "set_checked",
+          "set_icon"},
          {}},
         {"core:path",
          {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename", "is_absolute"},
@@ -45,30 +63,77 @@ std::vector<NamespaceData> namespaces() {
           "set_webview_auto_resize", "set_webview_background_color", "set_webview_focus", "set_webview_position",
           "set_webview_size", "set_webview_zoom", "webview_close", "webview_hide", "webview_show"}},
         {"core:window",
-         {"get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
-          "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
-          "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled", "title",
-          "current_monitor", "primary_monitor", "monitor_from_point", "available_monitors", "cursor_position",
-          "theme", "is_always_on_top", "internal_toggle_maximize"},
-         {"center", "close", "create", "destroy", "hide", "maximize", "minimize", "request_user_attention",
-          "set_always_on_bottom", "set_always_on_top", "set_background_color", "set_badge_count",
-          "set_badge_label", "set_closable", "set_content_protected", "set_cursor_grab", "set_cursor_icon",
-          "set_cursor_position", "set_cursor_visible", "set_decorations", "set_effects", "set_enabled",
-          "set_focus", "set_focusable", "set_fullscreen", "set_icon", "set_ignore_cursor_events", "set_max_size",
-          "set_maximizable", "set_min_size", "set_minimizable", "set_overlay_icon", "set_position",
-          "set_progress_bar", "set_resizable", "set_shadow", "set_simple_fullscreen", "set_size",
-          "set_size_constraints", "set_skip_taskbar", "set_theme", "set_title", "set_title_bar_style",
-          "set_visible_on_all_workspaces", "show", "start_dragging", "start_resize_dragging", "toggle_maximize",
-          "unmaximize", "unminimize"}},
+         {"get_all_windows",    "scale_factor",
+          "inner_position",     "outer_position",
+          "inner_size",         "outer_size",
+          "is_fullscreen",      "is_minimized",
+          "is_maximized",       "is_focused",
+          "is_decorated",       "is_resizable",
+          "is_maximizable",     "is_minimizable",
+          "is_closable",        "is_visible",
+          "is_enabled",         "title",
+          "current_monitor",    "primary_monitor",
+          "monitor_from_point", "available_monitors",
+          "cursor_position",    "theme",
+          "is_always_on_top",   "internal_toggle_maximize"},
+         {"center",
+          "close",
+          "create",
+          "destroy",
+          "hide",
+          "maximize",
+          "minimize",
+          "request_user_attention",
+          "set_always_on_bottom",
+          "set_always_on_top",
+          "set_background_color",
+          "set_badge_count",
+          "set_badge_label",
+          "set_closable",
+          "set_content_protected",
+          "set_cursor_grab",
+          "set_cursor_icon",
+          "set_cursor_position",
+          "set_cursor_visible",
+          "set_decorations",
+          "set_effects",
+          "set_enabled",
+          "set_focus",
+          "set_focusable",
+          "set_fullscreen",
+          "set_icon",
+          "set_ignore_cursor_events",
+          "set_max_size",
+          "set_maximizable",
+          "set_min_size",
+          "set_minimizable",
+          "set_overlay_icon",
+          "set_position",
+          "set_progress_bar",
+          "set_resizable",
+          "set_shadow",
+          "set_simple_fullscreen",
+          "set_size",
+          "set_size_constraints",
+          "set_skip_taskbar",
+          "set_theme",
+          "set_title",
+          "set_title_bar_style",
+          "set_visible_on_all_workspaces",
+          "show",
+          "start_dragging",
+          "start_resize_dragging",
+          "toggle_maximize",
+          "unmaximize",
+          "unminimize"}},
         {"log", {"log"}, {}},
     };
 }
 
 // The root set bundles the core namespaces' default sets, in this order.
 constexpr std::string_view root_set_members[] = {
-    "core:path:default",  "core:event:default",     "core:window:default",
-    "core:webview:default", "core:app:default",     "core:image:default",
-    "core:resources:default", "core:menu:default", "core:tray:default",
+    "core:path:default",  "core:event:default",     "core:window:default", "core:webview:default", "core:app:default",
+    "core:image:default", "core:resources:default", "core:menu:default",   "core:tray:default",
 };
 
 void add_command(NamespacePermissions& ns, std::string_view word) {
@@ -138,8 +203,8 @@ Json to_json(const PermissionCatalogue& catalogue) {
     for (const auto& [key, ns] : catalogue) {
         Json permissions = Json::object();
         for (const auto& [id, entry] : ns.permissions) {
-            permissions[id] = Json{{"commands_allowed", entry.commands_allowed},
-                                   {"commands_denied", entry.commands_denied}};
+            permissions[id] =
+                Json{{"commands_allowed", entry.commands_allowed}, {"commands_denied", entry.commands_denied}};
         }
         Json sets = Json::object();
         for (const auto& [id, group] : ns.sets) sets[id] = to_json(group);
@@ -168,8 +233,8 @@ Json to_json(const AccessTable& table) {
         }
         return out;
     };
-    return Json{{"allowed", grants(table.allowed)}, {"denied", grants(table.denied)},
-                {"app_manifest", table.app_manifest}};
+    return Json{
+        {"allowed", grants(table.allowed)}, {"denied", grants(table.denied)}, {"app_manifest", table.app_manifest}};
 }
 
 }  // namespace vornex

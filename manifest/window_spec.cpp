@@ -30,7 +30,8 @@ Json to_json(const WindowSpec& s) {
     if (s.theme) theme = *s.theme == WindowTheme::Dark ? "dark" : "light";
     const char* title_bar[] = {"Visible", "Transparent", "Overlay"};
     Json traffic = nullptr;
-    if (s.traffic_light_position) traffic = Json{{"x", s.traffic_light_position->x}, {"y", s.traffic_light_position->y}};
+    if (s.traffic_light_position)
+        traffic = Json{{"x", s.traffic_light_position->x}, {"y", s.traffic_light_position->y}};
     Json effects = nullptr;
     if (s.window_effects)
         effects = Json{{"effects", s.window_effects->effects},

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit and integration tests, the URL differential check,
-# the page script in Chromium and the installer-marker patcher. Exits non-zero on any failure.
-# scripts/test-sanitizers.sh runs the suite under AddressSanitizer + UndefinedBehaviorSanitizer and
-# scripts/check-format.sh checks formatting; they and the desktop end-to-end tests (GTK build) join
-# this list once each has passed from a fresh clone.
+# Builds everything and runs every test: formatting, the unit and integration tests, the URL
+# differential check, the page script in Chromium, the installer-marker patcher, the desktop
+# end-to-end tests (the real program under Xvfb), and the unit and integration tests once more
+# under AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +10,12 @@ scripts/install-deps.sh --test
 
 jobs=$(nproc)
 
-echo "== debug build"
-cmake --preset debug -DVORNEX_GTK=OFF >/dev/null
+echo "== formatting"
+scripts/check-format.sh
+
+echo "== debug build (with the GTK desktop shell)"
+cmake --preset debug -DVORNEX_GTK=ON >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
+
+scripts/test-sanitizers.sh

@@ -44,8 +44,18 @@ using SchemeResponder = std::function<void(SchemeResponse)>;
 
 enum class Frame { Inner, Outer };
 enum class WindowFlag {
-    Fullscreen, Minimized, Maximized, Focused, Decorated, Resizable,
-    Maximizable, Minimizable, Closable, Visible, Enabled, AlwaysOnTop,
+    Fullscreen,
+    Minimized,
+    Maximized,
+    Focused,
+    Decorated,
+    Resizable,
+    Maximizable,
+    Minimizable,
+    Closable,
+    Visible,
+    Enabled,
+    AlwaysOnTop,
 };
 
 enum class DragKind { Enter, Over, Drop, Leave };
@@ -99,8 +109,17 @@ enum class PathStyle { Windows, Posix };
 // The operating system's folders that the `path` commands resolve against. The known folders
 // carry their Windows names; a backend maps them to its own conventions.
 enum class SystemFolder {
-    Music, LocalAppData, RoamingAppData, Documents, Downloads, Pictures, Public, Videos, Desktop,
-    Profile, Templates,
+    Music,
+    LocalAppData,
+    RoamingAppData,
+    Documents,
+    Downloads,
+    Pictures,
+    Public,
+    Videos,
+    Desktop,
+    Profile,
+    Templates,
     Temp,        // the user's temporary folder
     Executable,  // the folder that holds the running executable
     Current,     // the process's current folder

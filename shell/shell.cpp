@@ -11,8 +11,7 @@
 namespace vornex {
 namespace {
 
-constexpr std::string_view default_browser_args =
-    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+constexpr std::string_view default_browser_args = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
 constexpr std::string_view autoplay_arg = " --autoplay-policy=no-user-gesture-required";
 
 std::string browser_args(const WindowSpec& spec) {

@@ -15,12 +15,12 @@
 
 #include "access/authorisation.hpp"
 #include "bridge/bridge_request.hpp"
+#include "bridge/channel_data.hpp"
 #include "bridge/invocation.hpp"
 #include "bridge/invoke_key.hpp"
-#include "bridge/channel_data.hpp"
 #include "bridge/page_calls.hpp"
-#include "events/listener_registry.hpp"
 #include "commands/resource_table.hpp"
+#include "events/listener_registry.hpp"
 #include "manifest/app_manifest.hpp"
 #include "shell/platform.hpp"
 #include "shell/worker_pool.hpp"
@@ -34,7 +34,9 @@ struct WebviewEntry {
 };
 
 // Prefixes a window-layer failure for the page.
-inline std::string runtime_error(std::string_view message) { return "runtime error: " + std::string(message); }
+inline std::string runtime_error(std::string_view message) {
+    return "runtime error: " + std::string(message);
+}
 
 class Shell : public PlatformDelegate {
 public:

@@ -12,8 +12,7 @@
 namespace vornex {
 namespace {
 
-void emit_window_event(Shell& shell, std::string_view window, std::string_view suffix,
-                       const Json& payload) {
+void emit_window_event(Shell& shell, std::string_view window, std::string_view suffix, const Json& payload) {
     auto filter = EventFilter::window_event(std::string(window));
     emit_event(shell, builtin_event::name(suffix), payload, &filter);
 }
@@ -23,8 +22,7 @@ std::pair<std::string_view, Json> drag_event(const DragEvent& event) {
     Json position = to_json(event.position);
     switch (event.kind) {
         case DragKind::Enter:
-            return {builtin_event::drag_enter,
-                    Json{{"paths", event.paths}, {"position", position}}};
+            return {builtin_event::drag_enter, Json{{"paths", event.paths}, {"position", position}}};
         case DragKind::Over:
             return {builtin_event::drag_over, Json{{"position", position}}};
         case DragKind::Drop:
@@ -37,13 +35,11 @@ std::pair<std::string_view, Json> drag_event(const DragEvent& event) {
 
 }  // namespace
 
-void Shell::on_scheme_request(std::string_view webview, SchemeRequest request,
-                              SchemeResponder respond) {
+void Shell::on_scheme_request(std::string_view webview, SchemeRequest request, SchemeResponder respond) {
     scheme::serve(*this, webview, std::move(request), std::move(respond));
 }
 
-void Shell::on_post_message(std::string_view webview, std::string_view document_url,
-                            std::string message) {
+void Shell::on_post_message(std::string_view webview, std::string_view document_url, std::string message) {
     serve_post_message(*this, webview, document_url, message);
 }
 
@@ -79,12 +75,10 @@ void Shell::on_theme_changed(std::string_view window, Theme theme) {
 void Shell::on_window_drag(std::string_view window, const DragEvent& event) {
     auto [suffix, payload] = drag_event(event);
     // A web view window's own drags reach listeners of its label in any labelled form.
-    const bool webview_window = std::ranges::any_of(webviews(), [&](const WebviewEntry& e) {
-        return e.label == window && e.window_label == window;
-    });
-    auto filter = webview_window
-                      ? EventFilter::aimed_at({ListenTarget::Kind::AnyLabel, std::string(window)})
-                      : EventFilter::window_event(std::string(window));
+    const bool webview_window = std::ranges::any_of(
+        webviews(), [&](const WebviewEntry& e) { return e.label == window && e.window_label == window; });
+    auto filter = webview_window ? EventFilter::aimed_at({ListenTarget::Kind::AnyLabel, std::string(window)})
+                                 : EventFilter::window_event(std::string(window));
     emit_event(*this, builtin_event::name(suffix), payload, &filter);
 }
 

@@ -13,8 +13,7 @@ constexpr std::string_view kEmptyTokenMessage = "Found empty token while parsing
 constexpr std::string_view kInvalidFormatMessage =
     "Invalid accelerator format: \"{}\", an accelerator should have the modifiers first and only "
     "one main key, for example: \"Shift + Alt + K\"";
-constexpr std::string_view kUnknownKeyMessage =
-    "Couldn't identify \"{}\" as a valid key for an accelerator";
+constexpr std::string_view kUnknownKeyMessage = "Couldn't identify \"{}\" as a valid key for an accelerator";
 
 std::string fill(std::string_view pattern, std::string_view value) {
     const auto at = pattern.find("{}");
@@ -329,8 +328,7 @@ std::optional<Key> family_key(std::string_view name) {
     if (const auto c = tail("NUM"); c && is_digit(*c)) return offset(Key::Numpad0, *c - '0');
     if (const auto c = tail("NUMPAD"); c && is_digit(*c)) return offset(Key::Numpad0, *c - '0');
     // F1-F24, written without leading zeros.
-    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] >= '1' &&
-        name[1] <= '9') {
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9') {
         int number = name[1] - '0';
         if (name.size() == 3) {
             if (!is_digit(name[2])) return std::nullopt;

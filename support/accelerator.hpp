@@ -39,7 +39,7 @@ enum class Modifier : std::uint8_t {
 };
 
 class Modifiers {
-  public:
+public:
     constexpr Modifiers() = default;
     // Implicit, so that a single modifier can stand where a set is expected.
     constexpr Modifiers(Modifier m) : bits_(static_cast<std::uint8_t>(m)) {}
@@ -55,7 +55,7 @@ class Modifiers {
     friend constexpr Modifiers operator|(Modifiers a, Modifiers b) { return a |= b; }
     bool operator==(const Modifiers&) const = default;
 
-  private:
+private:
     std::uint8_t bits_ = 0;
 };
 

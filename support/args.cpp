@@ -1,23 +1,33 @@
 #include "support/args.hpp"
 
 #include <cmath>
-#include "support/format.hpp"
 #include <limits>
+#include "support/format.hpp"
 
 namespace vornex {
 
 std::string describe_json(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-        case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
-        case Json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
-        case Json::value_t::number_float: return fmt::format("floating point `{}`", value.dump());
-        case Json::value_t::string: return fmt::format("string {}", value.dump());
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        case Json::value_t::binary: return "byte array";
-        case Json::value_t::discarded: break;
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return fmt::format("boolean `{}`", value.get<bool>());
+        case Json::value_t::number_integer:
+            return fmt::format("integer `{}`", value.get<std::int64_t>());
+        case Json::value_t::number_unsigned:
+            return fmt::format("integer `{}`", value.get<std::uint64_t>());
+        case Json::value_t::number_float:
+            return fmt::format("floating point `{}`", value.dump());
+        case Json::value_t::string:
+            return fmt::format("string {}", value.dump());
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        case Json::value_t::binary:
+            return "byte array";
+        case Json::value_t::discarded:
+            break;
     }
     return "unknown value";
 }
@@ -37,8 +47,8 @@ std::expected<const Json*, std::string> Args::member(std::string_view key) const
         return it == json->end() ? nullptr : &*it;
     }
     return std::unexpected(wrap(
-        key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                         command_, key)));
+        key,
+        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", command_, key)));
 }
 
 std::string Args::wrap(std::string_view key, std::string_view reason) const {

@@ -7,8 +7,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <cerrno>
 #include <sys/random.h>
+#include <cerrno>
 #endif
 
 namespace vornex {

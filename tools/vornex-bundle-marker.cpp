@@ -30,8 +30,7 @@ constexpr std::string_view usage =
 std::expected<std::string, std::string> read_file(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
-        return std::unexpected(fmt::format("cannot read {}: {}", path,
-                                           error ? error.message() : "not a regular file"));
+        return std::unexpected(fmt::format("cannot read {}: {}", path, error ? error.message() : "not a regular file"));
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::unexpected(fmt::format("cannot read {}: {}", path, std::strerror(errno)));
     in.seekg(0, std::ios::end);
@@ -45,22 +44,20 @@ std::expected<std::string, std::string> read_file(const std::string& path) {
 }
 
 // The offset of the code: right after the one occurrence of the prefix that has room for it.
-std::expected<std::size_t, std::string> find_code(const std::string& bytes,
-                                                  const std::string& path) {
+std::expected<std::size_t, std::string> find_code(const std::string& bytes, const std::string& path) {
     const std::string_view prefix = vornex::names::bundle_marker_prefix;
     std::vector<std::size_t> found;
     for (auto at = bytes.find(prefix); at != std::string::npos; at = bytes.find(prefix, at + 1))
         if (at + prefix.size() + code_size <= bytes.size()) found.push_back(at + prefix.size());
     if (found.empty()) return std::unexpected(fmt::format("no installer-kind marker in {}", path));
     if (found.size() > 1)
-        return std::unexpected(fmt::format("{} installer-kind markers in {}; expected exactly one",
-                                           found.size(), path));
+        return std::unexpected(
+            fmt::format("{} installer-kind markers in {}; expected exactly one", found.size(), path));
     return found.front();
 }
 
 bool is_code(std::string_view code) {
-    return code.size() == code_size &&
-           std::ranges::all_of(code, [](char c) { return c >= 'A' && c <= 'Z'; });
+    return code.size() == code_size && std::ranges::all_of(code, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 int fail(const std::string& message) {
@@ -90,8 +87,7 @@ int write_code(const std::string& path, std::string_view code) {
     file.write(code.data(), static_cast<std::streamsize>(code.size()));
     file.flush();
     if (!file) return fail(fmt::format("writing {} failed", path));
-    std::printf("%s: %s -> %.*s\n", path.c_str(), previous.c_str(), static_cast<int>(code.size()),
-                code.data());
+    std::printf("%s: %s -> %.*s\n", path.c_str(), previous.c_str(), static_cast<int>(code.size()), code.data());
     return 0;
 }
 
@@ -102,8 +98,7 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "--print") return print_code(args[1]);
     if (args.size() == 2 && !args[0].starts_with("--")) {
         if (!is_code(args[1])) {
-            std::fprintf(stderr,
-                         "vornex-bundle-marker: `%s` is not a code of three capital letters\n%.*s",
+            std::fprintf(stderr, "vornex-bundle-marker: `%s` is not a code of three capital letters\n%.*s",
                          args[1].c_str(), static_cast<int>(usage.size()), usage.data());
             return 2;
         }

@@ -55,8 +55,7 @@ T get_or(const Json& op, std::string_view name, T fallback) {
     return op.contains(name) ? get<T>(op, name) : fallback;
 }
 
-constexpr std::string_view base64_alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view base64_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string base64_encode(const Bytes& bytes) {
     std::string out;
@@ -119,8 +118,7 @@ const std::map<std::string, WindowFlag, std::less<>> flag_names = {
 
 MonitorInfo read_monitor(const Json& value) {
     MonitorInfo m;
-    if (value.contains("name") && !value["name"].is_null())
-        m.name = get<std::string>(value, "name");
+    if (value.contains("name") && !value["name"].is_null()) m.name = get<std::string>(value, "name");
     m.size = read_size(member(value, "size"));
     m.position = read_point(member(value, "position"));
     const Json& work = member(value, "workArea");
@@ -189,8 +187,7 @@ private:
     Json evaluated() {
         platform_.pump();
         Json out = Json::array();
-        for (auto& s : platform_.take_evaluated())
-            out.push_back({{"webview", s.webview}, {"script", s.script}});
+        for (auto& s : platform_.take_evaluated()) out.push_back({{"webview", s.webview}, {"script", s.script}});
         return out;
     }
 
@@ -216,8 +213,7 @@ private:
             const Json& headers = op["headers"];
             if (!headers.is_object()) throw OpError("member `headers` must be an object");
             for (const auto& [name, value] : headers.items()) {
-                if (!value.is_string())
-                    throw OpError(fmt::format("header `{}` must be a string", name));
+                if (!value.is_string()) throw OpError(fmt::format("header `{}` must be a string", name));
                 request.headers.add(name, value.get<std::string>());
             }
         }
@@ -227,8 +223,7 @@ private:
             auto text = get<std::string>(op, "body");
             request.body.assign(text.begin(), text.end());
         }
-        auto settle =
-            std::chrono::milliseconds(get_or<int>(op, "settle_ms", int(default_settle.count())));
+        auto settle = std::chrono::milliseconds(get_or<int>(op, "settle_ms", int(default_settle.count())));
 
         auto mutex = std::make_shared<std::mutex>();
         auto response = std::make_shared<std::optional<SchemeResponse>>();
@@ -253,8 +248,8 @@ private:
             auto& r = **response;
             reply["status"] = r.status;
             for (const auto& [name, value] : r.headers.entries()) reply["headers"][name] = value;
-            bool text = !r.headers.get(names::response_header) ||
-                        r.headers.get("Content-Type") != "application/octet-stream";
+            bool text =
+                !r.headers.get(names::response_header) || r.headers.get("Content-Type") != "application/octet-stream";
             if (text)
                 reply["body"] = std::string(r.body.begin(), r.body.end());
             else
@@ -266,8 +261,7 @@ private:
     Json op_post(const Json& op) {
         auto url = get<std::string>(op, "url");
         auto message = get<std::string>(op, "message");
-        auto settle =
-            std::chrono::milliseconds(get_or<int>(op, "settle_ms", int(default_settle.count())));
+        auto settle = std::chrono::milliseconds(get_or<int>(op, "settle_ms", int(default_settle.count())));
         platform_.delegate().on_post_message(label(op, "webview"), url, message);
         // A post-message is answered by a script: wait for the first one, or give up after the
         // settle time (a dropped call has none).
@@ -327,10 +321,7 @@ private:
 
     Json op_drag(const Json& op) {
         static const std::map<std::string, DragKind, std::less<>> kinds = {
-            {"enter", DragKind::Enter},
-            {"over", DragKind::Over},
-            {"drop", DragKind::Drop},
-            {"leave", DragKind::Leave}};
+            {"enter", DragKind::Enter}, {"over", DragKind::Over}, {"drop", DragKind::Drop}, {"leave", DragKind::Leave}};
         auto kind = kinds.find(get<std::string>(op, "kind"));
         if (kind == kinds.end()) throw OpError("kind must be enter, over, drop or leave");
         DragEvent event;
@@ -357,8 +348,7 @@ private:
         window(op);
         bool closed = platform_.request_close(label(op));
         auto code = platform_.exit_code();
-        return with_evaluated(
-            {{"closed", closed}, {"exit_code", code ? Json(*code) : Json(nullptr)}});
+        return with_evaluated({{"closed", closed}, {"exit_code", code ? Json(*code) : Json(nullptr)}});
     }
 
     Json op_set_window(const Json& op) {
@@ -376,8 +366,7 @@ private:
             for (const auto& [name, value] : member(op, "flags").items()) {
                 auto flag = flag_names.find(name);
                 if (flag == flag_names.end()) throw OpError(fmt::format("unknown flag `{}`", name));
-                if (!value.is_boolean())
-                    throw OpError(fmt::format("flag `{}` must be a boolean", name));
+                if (!value.is_boolean()) throw OpError(fmt::format("flag `{}` must be a boolean", name));
                 w.flags[flag->second] = value.get<bool>();
             }
         }
@@ -399,8 +388,7 @@ private:
 
     Json op_fail_queries(const Json& op) {
         const Json& message = member(op, "message");
-        platform_.fail_queries(message.is_null() ? std::nullopt
-                                                 : std::optional(get<std::string>(op, "message")));
+        platform_.fail_queries(message.is_null() ? std::nullopt : std::optional(get<std::string>(op, "message")));
         return {{"ok", true}};
     }
 
@@ -412,8 +400,7 @@ private:
     // Opens a channel to a page callback, sends the messages and releases the channel.
     Json op_channel(const Json& op) {
         auto flavour = get_or<std::string>(op, "flavour", "indexed");
-        if (flavour != "indexed" && flavour != "reply")
-            throw OpError("flavour must be \"indexed\" or \"reply\"");
+        if (flavour != "indexed" && flavour != "reply") throw OpError("flavour must be \"indexed\" or \"reply\"");
         std::vector<Payload> messages;
         for (const auto& message : member(op, "messages")) {
             if (message.contains("base64"))
@@ -422,9 +409,9 @@ private:
                 messages.emplace_back(member(message, "json"));
         }
         {
-            PageChannel channel(*shell_, label(op, "webview"), get<std::uint32_t>(op, "callback"),
-                                flavour == "indexed" ? PageChannel::Flavour::Indexed
-                                                     : PageChannel::Flavour::PlainReply);
+            PageChannel channel(
+                *shell_, label(op, "webview"), get<std::uint32_t>(op, "callback"),
+                flavour == "indexed" ? PageChannel::Flavour::Indexed : PageChannel::Flavour::PlainReply);
             for (auto& message : messages) channel.send(std::move(message));
         }
         return with_evaluated();
@@ -457,8 +444,7 @@ int main() {
         } catch (const std::exception& e) {
             reply = {{"error", e.what()}};
         }
-        std::cout << reply.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace) << "\n"
-                  << std::flush;
+        std::cout << reply.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace) << "\n" << std::flush;
     }
     return 0;
 }

@@ -24,10 +24,10 @@ vornex::Json describe(const vornex::Json& request) {
     const auto url = vornex::url::parse(input->get_ref<const std::string&>(), base ? &*base : nullptr);
     if (!url) return Json{{"failure", true}};
     return Json{
-        {"href", url->href()},         {"protocol", url->protocol()}, {"username", url->username},
-        {"password", url->password},   {"host", url->host_port()},    {"hostname", url->hostname()},
-        {"port", url->port_text()},    {"pathname", url->pathname()}, {"search", url->search()},
-        {"hash", url->hash()},         {"origin", url->origin()},
+        {"href", url->href()},       {"protocol", url->protocol()}, {"username", url->username},
+        {"password", url->password}, {"host", url->host_port()},    {"hostname", url->hostname()},
+        {"port", url->port_text()},  {"pathname", url->pathname()}, {"search", url->search()},
+        {"hash", url->hash()},       {"origin", url->origin()},
     };
 }
 

@@ -41,8 +41,7 @@ int main() {
         auto texts = vornex::this_build_manifest_texts();
         texts.frontend_location = bench_frontend;
         auto manifest = vornex::build_app_manifest(std::move(assets), texts);
-        manifest.access.allowed[std::string(raw_command)] =
-            manifest.access.allowed.at(std::string(granted_like));
+        manifest.access.allowed[std::string(raw_command)] = manifest.access.allowed.at(std::string(granted_like));
         return manifest;
     };
     startup.setup = [](vornex::Shell& shell) -> vornex::WindowResult<void> {

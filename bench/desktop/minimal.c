@@ -11,8 +11,7 @@ static const char ping_reply[] = "\"1.0.0\"";
 
 static void finish(WebKitURISchemeRequest* request, GBytes* body, const char* type) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, (gint64)g_bytes_get_size(body));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, (gint64)g_bytes_get_size(body));
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", type);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
@@ -53,8 +52,8 @@ int main(int argc, char** argv) {
     }
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), "com.vornex.bench-minimal", NULL);
     gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), "com.vornex.bench-minimal", NULL);
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", data_dir, "base-cache-directory", cache_dir, NULL);
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, NULL);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     webkit_web_context_register_uri_scheme(context, "ipc", on_ipc, NULL, NULL);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -31,8 +31,8 @@ std::shared_ptr<MenuNode> build_default_menu(const PackageIdentity& package) {
     const std::initializer_list<std::shared_ptr<MenuNode>> submenus = {
         submenu("File", std::nullopt, {predefined(CloseWindow), predefined(Quit)}),
         submenu("Edit", std::nullopt,
-                {predefined(Undo), predefined(Redo), predefined(Separator), predefined(Cut),
-                 predefined(Copy), predefined(Paste), predefined(SelectAll)}),
+                {predefined(Undo), predefined(Redo), predefined(Separator), predefined(Cut), predefined(Copy),
+                 predefined(Paste), predefined(SelectAll)}),
         submenu("Window", std::string(names::window_menu_id),
                 {predefined(Minimize), predefined(Maximize), predefined(CloseWindow)}),
         submenu("Help", std::string(names::help_menu_id),

@@ -7,12 +7,11 @@ namespace {
 
 using menu_replies::menu_error;
 
-std::expected<std::shared_ptr<const Image>, std::string> drawable_image(
-    const ImageArg& arg, const ResourceTable& table) {
+std::expected<std::shared_ptr<const Image>, std::string> drawable_image(const ImageArg& arg,
+                                                                        const ResourceTable& table) {
     auto image = resolve_image(arg, table);
     if (!image) return std::unexpected(image.error());
-    if (auto length = check_rgba_length(**image); !length)
-        return std::unexpected(menu_error(length.error()));
+    if (auto length = check_rgba_length(**image); !length) return std::unexpected(menu_error(length.error()));
     return image;
 }
 
@@ -37,15 +36,13 @@ void MenuBuilder::remember(const std::optional<ChannelArg>& handler, const MenuN
     if (handler) handlers_.push_back({node.id(), *handler});
 }
 
-std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::existing(
-    const ExistingItemRef& ref) const {
-    if (ref.kind == MenuKind::Menu)
-        return std::unexpected(std::string(menu_replies::unexpected_kind));
+std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::existing(const ExistingItemRef& ref) const {
+    if (ref.kind == MenuKind::Menu) return std::unexpected(std::string(menu_replies::unexpected_kind));
     return table_.get<MenuNode>(ref.rid, resource_kind_of(ref.kind));
 }
 
-std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::predefined(
-    const PredefinedValue& value, std::optional<std::string> text) const {
+std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::predefined(const PredefinedValue& value,
+                                                                              std::optional<std::string> text) const {
     std::optional<AboutMetadata> about;
     if (value.kind == PredefinedKind::About) {
         about.emplace();
@@ -82,19 +79,16 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::item(
     return node;
 }
 
-std::expected<void, std::string> MenuBuilder::fill(MenuNode& parent,
-                                                   const std::vector<MenuElement>& elements) {
+std::expected<void, std::string> MenuBuilder::fill(MenuNode& parent, const std::vector<MenuElement>& elements) {
     for (const auto& element : elements) {
         auto child = build(element);
         if (!child) return std::unexpected(child.error());
-        if (auto added = parent.append(*child); !added)
-            return std::unexpected(menu_error(added.error()));
+        if (auto added = parent.append(*child); !added) return std::unexpected(menu_error(added.error()));
     }
     return {};
 }
 
-std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build(
-    const MenuElement& element) {
+std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build(const MenuElement& element) {
     using Result = std::expected<std::shared_ptr<MenuNode>, std::string>;
     return std::visit(
         [&]<class Form>(const Form& form) -> Result {
@@ -113,8 +107,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build(
                 node->set_text(form.text);
                 node->set_enabled(form.enabled.value_or(true));
                 node->set_icon(std::move(picture));
-                if (auto filled = fill(*node, form.items); !filled)
-                    return std::unexpected(filled.error());
+                if (auto filled = fill(*node, form.items); !filled) return std::unexpected(filled.error());
                 return node;
             } else {
                 std::optional<MenuIcon> picture;
@@ -128,8 +121,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build(
                                                                               : MenuKind::Item;
                 auto node = item(kind, form.id, form.text, form.enabled, form.accelerator);
                 if (!node) return node;
-                if constexpr (std::is_same_v<Form, CheckPayload>)
-                    (*node)->set_checked(form.checked);
+                if constexpr (std::is_same_v<Form, CheckPayload>) (*node)->set_checked(form.checked);
                 (*node)->set_icon(std::move(picture));
                 remember(form.handler, **node);
                 return node;
@@ -138,8 +130,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build(
         element.form);
 }
 
-std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build_new(
-    MenuKind kind, const NewOptions& options) {
+std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build_new(MenuKind kind, const NewOptions& options) {
     const auto text = options.text.value_or(std::string());
     std::optional<MenuIcon> picture;
     if (options.icon && (kind == MenuKind::Icon || kind == MenuKind::Submenu)) {
@@ -149,8 +140,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build_new(
     }
     switch (kind) {
         case MenuKind::Predefined:
-            if (!options.item)
-                return std::unexpected(menu_error("a Predefined item needs the `item` option"));
+            if (!options.item) return std::unexpected(menu_error("a Predefined item needs the `item` option"));
             return predefined(*options.item, options.text);
         case MenuKind::Menu:
         case MenuKind::Submenu: {
@@ -161,8 +151,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build_new(
                 node->set_icon(std::move(picture));
             }
             if (options.items)
-                if (auto filled = fill(*node, *options.items); !filled)
-                    return std::unexpected(filled.error());
+                if (auto filled = fill(*node, *options.items); !filled) return std::unexpected(filled.error());
             return node;
         }
         case MenuKind::Item:

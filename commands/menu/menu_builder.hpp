@@ -25,28 +25,24 @@ public:
     // One element of "items". Errors are the texts the page receives.
     std::expected<std::shared_ptr<MenuNode>, std::string> build(const MenuElement& element);
     // The object of `new`, from the options its kind uses.
-    std::expected<std::shared_ptr<MenuNode>, std::string> build_new(MenuKind kind,
-                                                                    const NewOptions& options);
+    std::expected<std::shared_ptr<MenuNode>, std::string> build_new(MenuKind kind, const NewOptions& options);
 
     // The handlers of everything built so far, taken out of the builder.
     std::vector<PendingHandler> take_handlers() { return std::exchange(handlers_, {}); }
 
     // Shared with the item commands (set_accelerator, set_icon).
-    static std::expected<std::optional<Accelerator>, std::string> accelerator(
-        const std::optional<std::string>& text);
+    static std::expected<std::optional<Accelerator>, std::string> accelerator(const std::optional<std::string>& text);
     std::expected<MenuIcon, std::string> icon(const IconArg& arg) const;
 
 private:
-    std::expected<std::shared_ptr<MenuNode>, std::string> existing(
-        const ExistingItemRef& ref) const;
-    std::expected<std::shared_ptr<MenuNode>, std::string> predefined(
-        const PredefinedValue& value, std::optional<std::string> text) const;
-    std::expected<std::shared_ptr<MenuNode>, std::string> item(
-        MenuKind kind, std::optional<std::string> id, std::string text, std::optional<bool> enabled,
-        const std::optional<std::string>& accelerator);
+    std::expected<std::shared_ptr<MenuNode>, std::string> existing(const ExistingItemRef& ref) const;
+    std::expected<std::shared_ptr<MenuNode>, std::string> predefined(const PredefinedValue& value,
+                                                                     std::optional<std::string> text) const;
+    std::expected<std::shared_ptr<MenuNode>, std::string> item(MenuKind kind, std::optional<std::string> id,
+                                                               std::string text, std::optional<bool> enabled,
+                                                               const std::optional<std::string>& accelerator);
     // Builds each element and adds it to `parent`, in order.
-    std::expected<void, std::string> fill(MenuNode& parent,
-                                          const std::vector<MenuElement>& elements);
+    std::expected<void, std::string> fill(MenuNode& parent, const std::vector<MenuElement>& elements);
     void remember(const std::optional<ChannelArg>& handler, const MenuNode& node);
 
     const ResourceTable& table_;

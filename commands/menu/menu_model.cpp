@@ -136,25 +136,21 @@ struct MenuGraph {
     static std::size_t height(const MenuNode& node, Memo& memo) {
         if (auto it = memo.find(&node); it != memo.end()) return it->second;
         std::size_t deepest = 0;
-        for (const auto& child : node.children_)
-            deepest = std::max(deepest, height(*child, memo) + 1);
+        for (const auto& child : node.children_) deepest = std::max(deepest, height(*child, memo) + 1);
         return memo[&node] = deepest;
     }
 
     static std::size_t depth(const MenuNode& node, Memo& memo) {
         if (auto it = memo.find(&node); it != memo.end()) return it->second;
         std::size_t deepest = 0;
-        for (const auto* parent : node.parents_)
-            deepest = std::max(deepest, depth(*parent, memo) + 1);
+        for (const auto* parent : node.parents_) deepest = std::max(deepest, depth(*parent, memo) + 1);
         return memo[&node] = deepest;
     }
 
-    static bool contains(const MenuNode& root, const MenuNode& target,
-                         std::unordered_set<const MenuNode*>& seen) {
+    static bool contains(const MenuNode& root, const MenuNode& target, std::unordered_set<const MenuNode*>& seen) {
         if (&root == &target) return true;
         if (!seen.insert(&root).second) return false;
-        return std::ranges::any_of(
-            root.children_, [&](const auto& child) { return contains(*child, target, seen); });
+        return std::ranges::any_of(root.children_, [&](const auto& child) { return contains(*child, target, seen); });
     }
 };
 
@@ -190,18 +186,15 @@ MenuNode::MenuNode(MenuKind kind, std::string id) : kind_(kind), id_(std::move(i
 
 std::shared_ptr<MenuNode> MenuNode::create(MenuKind kind, std::optional<std::string> id) {
     const auto counter = next_menu_counter();
-    return std::shared_ptr<MenuNode>(
-        new MenuNode(kind, id ? std::move(*id) : std::to_string(counter)));
+    return std::shared_ptr<MenuNode>(new MenuNode(kind, id ? std::move(*id) : std::to_string(counter)));
 }
 
-std::shared_ptr<MenuNode> MenuNode::create_predefined(PredefinedKind item,
-                                                      std::optional<std::string> text,
+std::shared_ptr<MenuNode> MenuNode::create_predefined(PredefinedKind item, std::optional<std::string> text,
                                                       std::optional<AboutMetadata> about) {
     auto node = create(MenuKind::Predefined);
     node->predefined_ = item;
     if (item == PredefinedKind::About) node->about_ = about.value_or(AboutMetadata{});
-    if (item != PredefinedKind::Separator)
-        node->text_ = text ? std::move(*text) : std::string(default_label(item));
+    if (item != PredefinedKind::Separator) node->text_ = text ? std::move(*text) : std::string(default_label(item));
     return node;
 }
 
@@ -289,22 +282,19 @@ std::shared_ptr<MenuNode> MenuNode::find_child(std::string_view id) const {
     return it == children_.end() ? nullptr : *it;
 }
 
-std::expected<void, std::string> MenuNode::insert(std::optional<std::size_t> index,
-                                                  std::shared_ptr<MenuNode> child) {
+std::expected<void, std::string> MenuNode::insert(std::optional<std::size_t> index, std::shared_ptr<MenuNode> child) {
     std::lock_guard guard(model_lock());
-    if (child->kind_ == MenuKind::Menu)
-        return std::unexpected(std::string("a menu cannot be an item of another menu"));
+    if (child->kind_ == MenuKind::Menu) return std::unexpected(std::string("a menu cannot be an item of another menu"));
     const std::size_t at = index.value_or(children_.size());
     if (at > children_.size())
-        return std::unexpected(fmt::format(
-            "position {} is past the end of the menu, which has {} items", at, children_.size()));
+        return std::unexpected(
+            fmt::format("position {} is past the end of the menu, which has {} items", at, children_.size()));
     std::unordered_set<const MenuNode*> seen;
     if (MenuGraph::contains(*child, *this, seen))
         return std::unexpected(std::string("a submenu cannot be placed inside itself"));
     MenuGraph::Memo above, below;
     if (MenuGraph::depth(*this, above) + 1 + MenuGraph::height(*child, below) > max_menu_depth)
-        return std::unexpected(
-            fmt::format("submenus cannot nest more than {} levels deep", max_menu_depth));
+        return std::unexpected(fmt::format("submenus cannot nest more than {} levels deep", max_menu_depth));
     child->parents_.push_back(this);
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), std::move(child));
     return {};

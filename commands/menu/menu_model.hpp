@@ -87,11 +87,9 @@ class MenuNode : public Resource {
 public:
     // Every node takes the next value of the process-wide counter (from 1000); its id is `id`
     // when given, otherwise that value in decimal.
-    static std::shared_ptr<MenuNode> create(MenuKind kind,
-                                            std::optional<std::string> id = std::nullopt);
-    static std::shared_ptr<MenuNode> create_predefined(
-        PredefinedKind item, std::optional<std::string> text,
-        std::optional<AboutMetadata> about = std::nullopt);
+    static std::shared_ptr<MenuNode> create(MenuKind kind, std::optional<std::string> id = std::nullopt);
+    static std::shared_ptr<MenuNode> create_predefined(PredefinedKind item, std::optional<std::string> text,
+                                                       std::optional<AboutMetadata> about = std::nullopt);
     ~MenuNode() override;
     MenuNode(const MenuNode&) = delete;
     MenuNode& operator=(const MenuNode&) = delete;
@@ -124,8 +122,7 @@ public:
     // Adds `child` at `index` (none: at the end). Refuses a Menu, an index past the end, a node
     // that would end up inside itself, and nesting deeper than max_menu_depth; the error is the
     // menu layer's message.
-    std::expected<void, std::string> insert(std::optional<std::size_t> index,
-                                            std::shared_ptr<MenuNode> child);
+    std::expected<void, std::string> insert(std::optional<std::size_t> index, std::shared_ptr<MenuNode> child);
     std::expected<void, std::string> append(std::shared_ptr<MenuNode> child) {
         return insert(std::nullopt, std::move(child));
     }

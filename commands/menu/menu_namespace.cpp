@@ -14,12 +14,11 @@ using menu_replies::menu_error;
 using NodeResult = std::expected<std::shared_ptr<MenuNode>, std::string>;
 
 constexpr std::initializer_list<MenuKind> menus_only = {MenuKind::Menu, MenuKind::Submenu};
-constexpr std::initializer_list<MenuKind> labelled = {
-    MenuKind::Submenu, MenuKind::Item, MenuKind::Predefined, MenuKind::Check, MenuKind::Icon};
-constexpr std::initializer_list<MenuKind> switchable = {MenuKind::Item, MenuKind::Submenu,
-                                                        MenuKind::Check, MenuKind::Icon};
-constexpr std::initializer_list<MenuKind> with_shortcut = {MenuKind::Item, MenuKind::Check,
-                                                           MenuKind::Icon};
+constexpr std::initializer_list<MenuKind> labelled = {MenuKind::Submenu, MenuKind::Item, MenuKind::Predefined,
+                                                      MenuKind::Check, MenuKind::Icon};
+constexpr std::initializer_list<MenuKind> switchable = {MenuKind::Item, MenuKind::Submenu, MenuKind::Check,
+                                                        MenuKind::Icon};
+constexpr std::initializer_list<MenuKind> with_shortcut = {MenuKind::Item, MenuKind::Check, MenuKind::Icon};
 constexpr std::initializer_list<MenuKind> with_icon = {MenuKind::Icon};
 
 // The entry named by "rid" and "kind", when the command serves that kind.
@@ -258,20 +257,18 @@ bool MenuNamespace::handle(Invocation& call) {
     return true;
 }
 
-void MenuNamespace::register_handler(Shell& shell, std::string_view webview,
-                                     const std::string& item_id, ChannelArg channel) {
-    auto sender = std::make_shared<PageChannel>(shell, std::string(webview), channel.callback_id,
-                                                PageChannel::Flavour::Indexed);
+void MenuNamespace::register_handler(Shell& shell, std::string_view webview, const std::string& item_id,
+                                     ChannelArg channel) {
+    auto sender =
+        std::make_shared<PageChannel>(shell, std::string(webview), channel.callback_id, PageChannel::Flavour::Indexed);
     std::shared_ptr<PageChannel> replaced;
     std::lock_guard guard(lock_);
     auto& slot = handlers_[item_id];
     replaced = std::exchange(slot, std::move(sender));
 }
 
-void MenuNamespace::register_handlers(Shell& shell, std::string_view webview,
-                                      std::vector<PendingHandler> pending) {
-    for (auto& handler : pending)
-        register_handler(shell, webview, handler.item_id, handler.channel);
+void MenuNamespace::register_handlers(Shell& shell, std::string_view webview, std::vector<PendingHandler> pending) {
+    for (auto& handler : pending) register_handler(shell, webview, handler.item_id, handler.channel);
 }
 
 void MenuNamespace::activate(std::string_view item_id) {
@@ -288,8 +285,7 @@ void MenuNamespace::activate(std::string_view item_id) {
 namespace menu {
 
 void activate(Shell& shell, std::string_view item_id) {
-    if (auto* menus = dynamic_cast<MenuNamespace*>(shell.find_namespace(menu_namespace_name)))
-        menus->activate(item_id);
+    if (auto* menus = dynamic_cast<MenuNamespace*>(shell.find_namespace(menu_namespace_name))) menus->activate(item_id);
 }
 
 Json file_menu(ResourceTable& table, const std::shared_ptr<MenuNode>& node) {

@@ -21,10 +21,8 @@ public:
 
     // Keeps `channel` (a page callback of `webview`) under the item id, in place of any earlier
     // one.
-    void register_handler(Shell& shell, std::string_view webview, const std::string& item_id,
-                          ChannelArg channel);
-    void register_handlers(Shell& shell, std::string_view webview,
-                           std::vector<PendingHandler> pending);
+    void register_handler(Shell& shell, std::string_view webview, const std::string& item_id, ChannelArg channel);
+    void register_handlers(Shell& shell, std::string_view webview, std::vector<PendingHandler> pending);
     // Sends the id to the channel kept under it; an id without one is ignored.
     void activate(std::string_view item_id);
 

@@ -66,10 +66,9 @@ std::optional<AboutPayload> read_about(const Json& object) {
         return value.has_value();
     };
     bool fits = read_text("name", about.name) && read_text("version", about.version) &&
-                read_text("shortVersion", about.short_version) &&
-                read_text("comments", about.comments) && read_text("copyright", about.copyright) &&
-                read_text("license", about.license) && read_text("website", about.website) &&
-                read_text("websiteLabel", about.website_label) &&
+                read_text("shortVersion", about.short_version) && read_text("comments", about.comments) &&
+                read_text("copyright", about.copyright) && read_text("license", about.license) &&
+                read_text("website", about.website) && read_text("websiteLabel", about.website_label) &&
                 read_text("credits", about.credits);
     auto authors = optional_member<std::vector<std::string>>(object, "authors");
     auto icon = optional_member<ImageArg>(object, "icon");
@@ -159,14 +158,13 @@ Read<std::optional<SubmenuPayload>> read_submenu(const Json& object, std::size_t
     auto enabled = optional_member<bool>(object, "enabled");
     auto icon = optional_member<IconArg>(object, "icon");
     if (!*items || !id || !text || !enabled || !icon) return std::nullopt;
-    return SubmenuPayload{std::move(*id), std::move(*text), *enabled, std::move(**items),
-                          std::move(*icon)};
+    return SubmenuPayload{std::move(*id), std::move(*text), *enabled, std::move(**items), std::move(*icon)};
 }
 
 Read<MenuElement> read_element(const Json& value, std::size_t depth) {
     if (depth > max_menu_depth)
-        return std::unexpected(ReadError{
-            fmt::format("menu elements nest more than {} levels deep", max_menu_depth), true});
+        return std::unexpected(
+            ReadError{fmt::format("menu elements nest more than {} levels deep", max_menu_depth), true});
     if (auto existing = read_existing(value)) return MenuElement{*existing};
     if (value.is_object()) {
         if (auto predefined = read_predefined(value)) return MenuElement{std::move(*predefined)};
@@ -182,8 +180,7 @@ Read<MenuElement> read_element(const Json& value, std::size_t depth) {
 
 // Reads one option: a wrong shape is the whole call's error.
 template <class T>
-bool read_option(const Json& object, std::string_view key, std::optional<T>& out,
-                 std::string& error) {
+bool read_option(const Json& object, std::string_view key, std::optional<T>& out, std::string& error) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) return true;
     auto value = ArgReader<T>::read(*it);
@@ -230,8 +227,7 @@ std::expected<PredefinedValue, std::string> ArgReader<PredefinedValue>::read(con
 
 std::expected<ExistingItemRef, std::string> ArgReader<ExistingItemRef>::read(const Json& value) {
     auto existing = read_existing(value);
-    if (!existing)
-        return std::unexpected(invalid_type(value, "a `[rid, kind]` menu item reference"));
+    if (!existing) return std::unexpected(invalid_type(value, "a `[rid, kind]` menu item reference"));
     return *existing;
 }
 
@@ -239,13 +235,11 @@ std::expected<NewOptions, std::string> ArgReader<NewOptions>::read(const Json& v
     if (!value.is_object()) return std::unexpected(invalid_type(value, "menu options"));
     NewOptions options;
     std::string error;
-    bool fits = read_option(value, "id", options.id, error) &&
-                read_option(value, "text", options.text, error) &&
+    bool fits = read_option(value, "id", options.id, error) && read_option(value, "text", options.text, error) &&
                 read_option(value, "enabled", options.enabled, error) &&
                 read_option(value, "checked", options.checked, error) &&
                 read_option(value, "accelerator", options.accelerator, error) &&
-                read_option(value, "item", options.item, error) &&
-                read_option(value, "icon", options.icon, error);
+                read_option(value, "item", options.item, error) && read_option(value, "icon", options.icon, error);
     if (!fits) return std::unexpected(std::move(error));
     if (auto items = value.find("items"); items != value.end() && !items->is_null()) {
         if (!items->is_array()) return std::unexpected(invalid_type(*items, "a sequence"));

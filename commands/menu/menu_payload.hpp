@@ -72,9 +72,7 @@ struct ItemPayload {
 };
 
 struct MenuElement {
-    std::variant<ExistingItemRef, PredefinedPayload, CheckPayload, IconPayload, SubmenuPayload,
-                 ItemPayload>
-        form;
+    std::variant<ExistingItemRef, PredefinedPayload, CheckPayload, IconPayload, SubmenuPayload, ItemPayload> form;
 };
 
 // The options of `new`: every key optional; each kind uses some of them.

@@ -24,9 +24,7 @@ struct MenuPosition {
 template <>
 struct ArgReader<MenuPosition> {
     static std::expected<MenuPosition, std::string> read(const Json& value) {
-        auto refuse = [&] {
-            return std::unexpected(invalid_type(value, "a Physical or Logical position"));
-        };
+        auto refuse = [&] { return std::unexpected(invalid_type(value, "a Physical or Logical position")); };
         if (!value.is_object() || value.size() != 1) return refuse();
         const bool logical = value.contains("Logical");
         if (!logical && !value.contains("Physical")) return refuse();
@@ -68,8 +66,7 @@ struct Job {
     }
 
     // The menu the platform answered as replaced, filed for the page.
-    void answer_previous(
-        const std::expected<std::shared_ptr<MenuNode>, std::string>& previous) const {
+    void answer_previous(const std::expected<std::shared_ptr<MenuNode>, std::string>& previous) const {
         if (!previous) return respond(fail(previous.error()));
         respond(ok(*previous ? menu::file_menu(*table, *previous) : Json(nullptr)));
     }
@@ -106,8 +103,7 @@ void set_as_window_menu(const Job& job, ResourceId rid, std::optional<std::strin
     auto menu = job.table->get<MenuNode>(rid, ResourceKind::Menu);
     if (!menu) return job.respond(fail(menu.error()));
     Platform& platform = job.shell->platform();
-    job.answer_previous(
-        job.shell->on_main([&] { return platform.set_window_menu(*window, *menu); }));
+    job.answer_previous(job.shell->on_main([&] { return platform.set_window_menu(*window, *menu); }));
 }
 
 void set_as_app_menu(const Job& job, ResourceId rid) {
@@ -138,9 +134,7 @@ std::expected<std::function<void()>, std::string> window_task(MenuCall& mc) {
 
     auto at = mc.args.optional<MenuPosition>("at");
     if (!at) return std::unexpected(at.error());
-    return [job, rid = *rid, kind = *kind, window = *window, at = *at] {
-        popup(job, rid, kind, window, at);
-    };
+    return [job, rid = *rid, kind = *kind, window = *window, at = *at] { popup(job, rid, kind, window, at); };
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ void releasing_stream_pollable_init(GPollableInputStreamInterface* iface);
 // Pollable and always readable, like a memory stream: WebKit then reads it on the main loop
 // instead of handing every chunk to a thread.
 G_DEFINE_TYPE_WITH_CODE(ReleasingStream, releasing_stream, G_TYPE_INPUT_STREAM,
-                        G_IMPLEMENT_INTERFACE(G_TYPE_POLLABLE_INPUT_STREAM,
-                                              releasing_stream_pollable_init))
+                        G_IMPLEMENT_INTERFACE(G_TYPE_POLLABLE_INPUT_STREAM, releasing_stream_pollable_init))
 
 // Pages go back in runs of at least this many bytes, which keeps the system calls few.
 constexpr std::uintptr_t release_step = 4 * 1024 * 1024;
@@ -48,8 +47,7 @@ void release_read_pages(ReleasingStream& self) {
     self.released = to;
 }
 
-gssize releasing_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable*,
-                             GError**) {
+gssize releasing_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError**) {
     auto& self = *reinterpret_cast<ReleasingStream*>(stream);
     const std::size_t n = std::min<std::size_t>(count, self.body->size() - self.offset);
     std::memcpy(buffer, self.body->data() + self.offset, n);
@@ -73,8 +71,7 @@ GSource* releasing_stream_create_source(GPollableInputStream* stream, GCancellab
     return source;
 }
 
-gssize releasing_stream_read_nonblocking(GPollableInputStream* stream, void* buffer, gsize count,
-                                         GError** error) {
+gssize releasing_stream_read_nonblocking(GPollableInputStream* stream, void* buffer, gsize count, GError** error) {
     return releasing_stream_read(G_INPUT_STREAM(stream), buffer, count, nullptr, error);
 }
 
@@ -113,8 +110,7 @@ GInputStream* body_stream(Bytes body) {
         g_bytes_unref(bytes);
         return stream;
     }
-    auto* stream =
-        static_cast<ReleasingStream*>(g_object_new(releasing_stream_get_type(), nullptr));
+    auto* stream = static_cast<ReleasingStream*>(g_object_new(releasing_stream_get_type(), nullptr));
     stream->body = new Bytes(std::move(body));
     return G_INPUT_STREAM(stream);
 }

@@ -62,9 +62,8 @@ constexpr std::array<std::pair<std::string_view, const char*>, 20> native_icons{
 GdkPixbuf* pixbuf_of(const Image& image, int side) {
     if (!check_rgba_length(image) || image.width() == 0 || image.height() == 0) return nullptr;
     GBytes* bytes = g_bytes_new(image.rgba().data(), image.rgba().size());
-    GdkPixbuf* full = gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width()),
-        static_cast<int>(image.height()), static_cast<int>(image.width() * 4));
+    GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width()),
+                                                static_cast<int>(image.height()), static_cast<int>(image.width() * 4));
     g_bytes_unref(bytes);
     GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, side, side, GDK_INTERP_BILINEAR);
     g_object_unref(full);
@@ -74,8 +73,7 @@ GdkPixbuf* pixbuf_of(const Image& image, int side) {
 GtkWidget* icon_widget(const MenuIcon& icon) {
     if (const auto* named = std::get_if<NativeIcon>(&icon)) {
         for (const auto& [name, freedesktop] : native_icons)
-            if (name == named->name)
-                return gtk_image_new_from_icon_name(freedesktop, GTK_ICON_SIZE_MENU);
+            if (name == named->name) return gtk_image_new_from_icon_name(freedesktop, GTK_ICON_SIZE_MENU);
         return nullptr;
     }
     const auto& image = std::get<std::shared_ptr<const Image>>(icon);
@@ -115,8 +113,7 @@ void show_about(GtkWindow* parent, const AboutMetadata& about) {
     if (about.copyright) gtk_about_dialog_set_copyright(dialog, about.copyright->c_str());
     if (about.license) gtk_about_dialog_set_license(dialog, about.license->c_str());
     if (about.website) gtk_about_dialog_set_website(dialog, about.website->c_str());
-    if (about.website_label)
-        gtk_about_dialog_set_website_label(dialog, about.website_label->c_str());
+    if (about.website_label) gtk_about_dialog_set_website_label(dialog, about.website_label->c_str());
     if (about.authors) {
         std::vector<const char*> authors;
         for (const auto& a : *about.authors) authors.push_back(a.c_str());
@@ -132,13 +129,10 @@ void show_about(GtkWindow* parent, const AboutMetadata& about) {
 }
 
 void run_predefined(NativeWindow& w, const MenuNode& node) {
-    auto editing = [&](const char* command) {
-        webkit_web_view_execute_editing_command(w.webview, command);
-    };
-    const GdkWindowState state =
-        gtk_widget_get_window(GTK_WIDGET(w.window))
-            ? gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(w.window)))
-            : GdkWindowState{};
+    auto editing = [&](const char* command) { webkit_web_view_execute_editing_command(w.webview, command); };
+    const GdkWindowState state = gtk_widget_get_window(GTK_WIDGET(w.window))
+                                     ? gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(w.window)))
+                                     : GdkWindowState{};
     switch (*node.predefined()) {
         case PredefinedKind::Copy:
             return editing(WEBKIT_EDITING_COMMAND_COPY);
@@ -155,8 +149,7 @@ void run_predefined(NativeWindow& w, const MenuNode& node) {
         case PredefinedKind::Minimize:
             return gtk_window_iconify(w.window);
         case PredefinedKind::Maximize:
-            return state & GDK_WINDOW_STATE_MAXIMIZED ? gtk_window_unmaximize(w.window)
-                                                      : gtk_window_maximize(w.window);
+            return state & GDK_WINDOW_STATE_MAXIMIZED ? gtk_window_unmaximize(w.window) : gtk_window_maximize(w.window);
         case PredefinedKind::Fullscreen:
             return state & GDK_WINDOW_STATE_FULLSCREEN ? gtk_window_unfullscreen(w.window)
                                                        : gtk_window_fullscreen(w.window);
@@ -186,8 +179,7 @@ void on_item_activate(GtkMenuItem* item, gpointer data) {
         return;
     }
     // A check item flips itself, as the native menus of other systems do.
-    if (node->kind() == MenuKind::Check)
-        node->set_checked(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+    if (node->kind() == MenuKind::Check) node->set_checked(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
     link.platform->delegate().on_menu_item_activated(node->id());
 }
 
@@ -199,8 +191,7 @@ GdkEvent* pointer_trigger(GdkWindow* window) {
     event->button.time = GDK_CURRENT_TIME;
     event->button.button = GDK_BUTTON_SECONDARY;
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
-    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
-        gdk_event_set_device(event, pointer);
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_event_set_device(event, pointer);
     return event;
 }
 
@@ -229,8 +220,7 @@ struct Builder {
     GtkWidget* item_of(const std::shared_ptr<MenuNode>& node) {
         if (node->kind() == MenuKind::Predefined && node->predefined() == PredefinedKind::Separator)
             return gtk_separator_menu_item_new();
-        GtkWidget* item =
-            node->kind() == MenuKind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
+        GtkWidget* item = node->kind() == MenuKind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
         GtkWidget* label = gtk_accel_label_new("");
         gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonic_label(node->text()).c_str());
         gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
@@ -246,8 +236,7 @@ struct Builder {
             gtk_container_add(GTK_CONTAINER(item), label);
         }
         gtk_widget_set_sensitive(item, node->kind() == MenuKind::Predefined || node->enabled());
-        if (node->kind() == MenuKind::Check)
-            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node->checked());
+        if (node->kind() == MenuKind::Check) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node->checked());
         if (node->kind() == MenuKind::Submenu) {
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu_of(*node));
             return item;
@@ -264,8 +253,7 @@ struct Builder {
         GdkModifierType mods{};
         if (auto accelerator = node.accelerator()) {
             gtk_accelerator_parse(gtk_accelerator_text(*accelerator).c_str(), &key, &mods);
-        } else if (auto shortcut =
-                       node.predefined() ? predefined_shortcut(*node.predefined()) : std::nullopt) {
+        } else if (auto shortcut = node.predefined() ? predefined_shortcut(*node.predefined()) : std::nullopt) {
             gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), shortcut->first, shortcut->second);
             return;
         }
@@ -295,14 +283,13 @@ void GtkPlatform::install_menu_bar(NativeWindow& w) {
     Builder builder{*this, w.label, w.accel_group};
     w.menu_bar = gtk_menu_bar_new();
     for (const auto& child : menu->children())
-        if (GtkWidget* item = builder.item_of(child))
-            gtk_menu_shell_append(GTK_MENU_SHELL(w.menu_bar), item);
+        if (GtkWidget* item = builder.item_of(child)) gtk_menu_shell_append(GTK_MENU_SHELL(w.menu_bar), item);
     gtk_box_pack_start(w.layout, w.menu_bar, FALSE, FALSE, 0);
     gtk_widget_show_all(w.menu_bar);
 }
 
-WindowResult<std::shared_ptr<MenuNode>> GtkPlatform::set_window_menu(
-    std::string_view label, std::shared_ptr<MenuNode> menu) {
+WindowResult<std::shared_ptr<MenuNode>> GtkPlatform::set_window_menu(std::string_view label,
+                                                                     std::shared_ptr<MenuNode> menu) {
     NativeWindow* w = find_window(label);
     if (!w) return std::unexpected(std::string(no_window));
     auto previous = std::exchange(w->menu, std::move(menu));
@@ -326,8 +313,7 @@ WindowResult<void> GtkPlatform::popup_menu(std::string_view label, std::shared_p
     Builder builder{*this, w->label, nullptr};
     GtkWidget* popup = builder.menu_of(*menu);
     // The model stays alive as long as the menu shows it.
-    g_object_set_data_full(G_OBJECT(popup), "vornex-menu",
-                           new std::shared_ptr<MenuNode>(std::move(menu)),
+    g_object_set_data_full(G_OBJECT(popup), "vornex-menu", new std::shared_ptr<MenuNode>(std::move(menu)),
                            [](gpointer p) { delete static_cast<std::shared_ptr<MenuNode>*>(p); });
     gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(w->window), nullptr);
     // The menu goes once it closes; an activated item has run by the time the idle comes.
@@ -337,8 +323,7 @@ WindowResult<void> GtkPlatform::popup_menu(std::string_view label, std::shared_p
     if (at) {
         const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
         GdkRectangle rect{at->x / scale, at->y / scale, 1, 1};
-        gtk_menu_popup_at_rect(GTK_MENU(popup), gdk, &rect, GDK_GRAVITY_NORTH_WEST,
-                               GDK_GRAVITY_NORTH_WEST, trigger);
+        gtk_menu_popup_at_rect(GTK_MENU(popup), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
     } else {
         gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger);
     }

@@ -25,8 +25,7 @@ std::int32_t physical(int logical, int scale) {
     return static_cast<std::int32_t>(logical) * scale;
 }
 std::uint32_t physical_extent(int logical, int scale) {
-    return logical > 0 ? static_cast<std::uint32_t>(logical) * static_cast<std::uint32_t>(scale)
-                       : 0U;
+    return logical > 0 ? static_cast<std::uint32_t>(logical) * static_cast<std::uint32_t>(scale) : 0U;
 }
 int logical_extent(double value) {
     return static_cast<int>(std::lround(value));
@@ -43,9 +42,8 @@ MonitorInfo monitor_info(GdkMonitor* monitor) {
     if (const char* model = gdk_monitor_get_model(monitor)) info.name = model;
     info.size = {physical_extent(geometry.width, scale), physical_extent(geometry.height, scale)};
     info.position = {physical(geometry.x, scale), physical(geometry.y, scale)};
-    info.work_area = {
-        {physical(work_area.x, scale), physical(work_area.y, scale)},
-        {physical_extent(work_area.width, scale), physical_extent(work_area.height, scale)}};
+    info.work_area = {{physical(work_area.x, scale), physical(work_area.y, scale)},
+                      {physical_extent(work_area.width, scale), physical_extent(work_area.height, scale)}};
     info.scale_factor = scale;
     return info;
 }
@@ -68,18 +66,14 @@ void apply_geometry_hints(GtkWindow* window, const WindowSpec& spec) {
         hints.max_height = spec.max_height ? logical_extent(*spec.max_height) : G_MAXINT;
         mask |= GDK_HINT_MAX_SIZE;
     }
-    if (mask)
-        gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+    if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
 }
 
 void apply_icon(GtkWindow* window, const RgbaImage& icon) {
-    if (icon.width == 0 || icon.height == 0 ||
-        icon.rgba.size() < std::size_t{icon.width} * icon.height * 4)
-        return;
+    if (icon.width == 0 || icon.height == 0 || icon.rgba.size() < std::size_t{icon.width} * icon.height * 4) return;
     GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
     gtk_window_set_icon(window, pixbuf);
     g_object_unref(pixbuf);
     g_bytes_unref(pixels);
@@ -107,9 +101,8 @@ bool MainThreadQueue::post(std::function<void()> task) {
     if (!scheduled_) {
         scheduled_ = true;
         auto* keep = new std::shared_ptr<MainThreadQueue>(shared_from_this());
-        g_idle_add_full(G_PRIORITY_DEFAULT, &MainThreadQueue::run_pending, keep, [](gpointer p) {
-            delete static_cast<std::shared_ptr<MainThreadQueue>*>(p);
-        });
+        g_idle_add_full(G_PRIORITY_DEFAULT, &MainThreadQueue::run_pending, keep,
+                        [](gpointer p) { delete static_cast<std::shared_ptr<MainThreadQueue>*>(p); });
     }
     return true;
 }
@@ -176,8 +169,7 @@ WindowResult<void> GtkPlatform::create_window(const WindowSpec& spec, const Webv
     gtk_window_set_accept_focus(w.window, spec.focusable);
     gtk_window_set_focus_on_map(w.window, spec.focus);
     if (spec.center) gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
-    if (spec.x && spec.y)
-        gtk_window_move(w.window, logical_extent(*spec.x), logical_extent(*spec.y));
+    if (spec.x && spec.y) gtk_window_move(w.window, logical_extent(*spec.x), logical_extent(*spec.y));
     if (spec.maximized) gtk_window_maximize(w.window);
     if (spec.fullscreen) gtk_window_fullscreen(w.window);
     if (spec.visible_on_all_workspaces) gtk_window_stick(w.window);
@@ -251,8 +243,7 @@ WindowResult<void> GtkPlatform::evaluate_script(std::string_view webview, std::s
     }
     NativeWindow* w = find_webview(webview);
     if (!w) return failure(no_webview);
-    webkit_web_view_evaluate_javascript(w->webview, script.data(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(w->webview, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
     return {};
 }
@@ -345,12 +336,10 @@ Theme GtkPlatform::current_theme(const NativeWindow& w) const {
     GtkSettings* settings = gtk_settings_get_default();
     gboolean prefer_dark = FALSE;
     gchar* theme_name = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-                 &theme_name, nullptr);
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
     std::string name = theme_name ? theme_name : "";
     g_free(theme_name);
-    const bool dark_name =
-        name.ends_with("-dark") || name.ends_with("-Dark") || name.ends_with(":dark");
+    const bool dark_name = name.ends_with("-dark") || name.ends_with("-Dark") || name.ends_with(":dark");
     return prefer_dark || dark_name ? Theme::Dark : Theme::Light;
 }
 
@@ -383,8 +372,7 @@ WindowResult<std::optional<MonitorInfo>> GtkPlatform::primary_monitor() {
     if (!display) return std::optional<MonitorInfo>{};
     // X servers without a configured primary output (Xvfb) make the first monitor the primary.
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor && gdk_display_get_n_monitors(display) > 0)
-        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
     if (!monitor) return std::optional<MonitorInfo>{};
     return std::optional<MonitorInfo>{monitor_info(monitor)};
 }
@@ -394,8 +382,7 @@ WindowResult<std::vector<MonitorInfo>> GtkPlatform::available_monitors() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return monitors;
     for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
-        if (GdkMonitor* monitor = gdk_display_get_monitor(display, i))
-            monitors.push_back(monitor_info(monitor));
+        if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) monitors.push_back(monitor_info(monitor));
     return monitors;
 }
 
@@ -407,8 +394,7 @@ WindowResult<PixelPointF> GtkPlatform::cursor_position() {
     double x = 0;
     double y = 0;
     gdk_device_get_position_double(pointer, nullptr, &x, &y);
-    GdkMonitor* monitor =
-        gdk_display_get_monitor_at_point(display, static_cast<int>(x), static_cast<int>(y));
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, static_cast<int>(x), static_cast<int>(y));
     const double scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1.0;
     return PixelPointF{x * scale, y * scale};
 }
@@ -427,9 +413,8 @@ WindowResult<PixelSize> GtkPlatform::webview_size(std::string_view webview) {
     NativeWindow* w = find_webview(webview);
     if (!w) return failure(no_webview);
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
-    return PixelSize{
-        physical_extent(gtk_widget_get_allocated_width(GTK_WIDGET(w->webview)), scale),
-        physical_extent(gtk_widget_get_allocated_height(GTK_WIDGET(w->webview)), scale)};
+    return PixelSize{physical_extent(gtk_widget_get_allocated_width(GTK_WIDGET(w->webview)), scale),
+                     physical_extent(gtk_widget_get_allocated_height(GTK_WIDGET(w->webview)), scale)};
 }
 
 #undef VORNEX_FIND_WINDOW

@@ -100,8 +100,8 @@ public:
     WindowResult<PixelPointF> cursor_position() override;
     WindowResult<PixelPoint> webview_position(std::string_view webview) override;
     WindowResult<PixelSize> webview_size(std::string_view webview) override;
-    WindowResult<std::shared_ptr<MenuNode>> set_window_menu(
-        std::string_view window, std::shared_ptr<MenuNode> menu) override;
+    WindowResult<std::shared_ptr<MenuNode>> set_window_menu(std::string_view window,
+                                                            std::shared_ptr<MenuNode> menu) override;
     WindowResult<std::shared_ptr<MenuNode>> set_app_menu(std::shared_ptr<MenuNode> menu) override;
     WindowResult<void> popup_menu(std::string_view window, std::shared_ptr<MenuNode> menu,
                                   std::optional<PixelPoint> at) override;

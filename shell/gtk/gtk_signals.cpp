@@ -26,8 +26,7 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
         w.reported_size = size;
         w.platform->delegate().on_window_resized(w.label, size);
     }
-    if (auto position = w.platform->position(w.label, Frame::Outer);
-        position && w.reported_position != *position) {
+    if (auto position = w.platform->position(w.label, Frame::Outer); position && w.reported_position != *position) {
         w.reported_position = *position;
         w.platform->delegate().on_window_moved(w.label, *position);
     }
@@ -113,11 +112,10 @@ gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, gui
     return FALSE;
 }
 
-void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* selection, guint,
-                  guint, gpointer data) {
+void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* selection, guint, guint,
+                  gpointer data) {
     auto& w = *static_cast<NativeWindow*>(data);
-    if (w.drag.entered ||
-        gtk_selection_data_get_target(selection) != gdk_atom_intern_static_string(uri_list_target))
+    if (w.drag.entered || gtk_selection_data_get_target(selection) != gdk_atom_intern_static_string(uri_list_target))
         return;
     w.drag.paths.clear();
     gchar** uris = gtk_selection_data_get_uris(selection);
@@ -184,8 +182,7 @@ void connect_window_signals(NativeWindow& w) {
 
 void connect_theme_signals(GtkPlatform& platform) {
     GtkSettings* settings = gtk_settings_get_default();
-    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
-                     G_CALLBACK(on_theme_setting), &platform);
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_setting), &platform);
     g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_setting), &platform);
 }
 

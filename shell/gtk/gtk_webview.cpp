@@ -53,9 +53,7 @@ HttpHeaders read_headers(WebKitURISchemeRequest* request) {
     if (SoupMessageHeaders* soup = webkit_uri_scheme_request_get_http_headers(request)) {
         soup_message_headers_foreach(
             soup,
-            [](const char* name, const char* value, gpointer out) {
-                static_cast<HttpHeaders*>(out)->add(name, value);
-            },
+            [](const char* name, const char* value, gpointer out) { static_cast<HttpHeaders*>(out)->add(name, value); },
             &headers);
     }
     return headers;
@@ -69,8 +67,7 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     // WebKit takes the MIME type from the content type, and the page reads the header list.
     for (const auto& [name, value] : response.headers.entries()) {
-        if (iequals_ascii(name, content_type_header))
-            webkit_uri_scheme_response_set_content_type(reply, value.c_str());
+        if (iequals_ascii(name, content_type_header)) webkit_uri_scheme_response_set_content_type(reply, value.c_str());
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     webkit_uri_scheme_response_set_http_headers(reply, headers);
@@ -95,9 +92,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     SchemeResponder respond = [pending](SchemeResponse response) {
         GtkPlatform& owner = *pending->platform;
         if (owner.is_main_thread()) return finish(pending->request, std::move(response));
-        owner.post([pending, response = std::move(response)]() mutable {
-            finish(pending->request, std::move(response));
-        });
+        owner.post(
+            [pending, response = std::move(response)]() mutable { finish(pending->request, std::move(response)); });
     };
     // An unknown sender gets an empty label: the shell answers that no such web view exists.
     std::string label = sender ? sender->webview_label : std::string();
@@ -106,8 +102,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // The asset origin serves no documents in this build.
 void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND,
-                                        webkit_uri_scheme_request_get_path(request));
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, webkit_uri_scheme_request_get_path(request));
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
 }
@@ -116,13 +111,11 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     auto& w = *static_cast<NativeWindow*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     // The page script posts a string; anything else goes on as JSON so the shell reports it.
-    gchar* text =
-        jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+    gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
     std::string message = text ? text : "";
     g_free(text);
     const char* document = webkit_web_view_get_uri(w.webview);
-    w.platform->delegate().on_post_message(w.webview_label, document ? document : "",
-                                           std::move(message));
+    w.platform->delegate().on_post_message(w.webview_label, document ? document : "", std::move(message));
 }
 
 gboolean on_zoom_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
@@ -168,8 +161,8 @@ std::optional<std::string> proxy_from(std::string_view browser_args) {
 }  // namespace
 
 void register_schemes(GtkPlatform& platform, WebKitWebContext* context) {
-    webkit_web_context_register_uri_scheme(context, std::string(names::asset_scheme).c_str(),
-                                           on_asset_request, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, std::string(names::asset_scheme).c_str(), on_asset_request, nullptr,
+                                           nullptr);
     webkit_web_context_register_uri_scheme(context, ipc_scheme, on_ipc_request, &platform, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ipc_scheme);
@@ -177,33 +170,26 @@ void register_schemes(GtkPlatform& platform, WebKitWebContext* context) {
 }
 
 void connect_post_messages(NativeWindow& window) {
-    g_signal_connect(window.content, "script-message-received::ipc", G_CALLBACK(on_script_message),
-                     &window);
-    webkit_user_content_manager_register_script_message_handler(window.content,
-                                                                ipc_message_handler);
+    g_signal_connect(window.content, "script-message-received::ipc", G_CALLBACK(on_script_message), &window);
+    webkit_user_content_manager_register_script_message_handler(window.content, ipc_message_handler);
 }
 
 WebKitWebContext* GtkPlatform::context_for(const WebviewSetup& setup) {
     // The per-user data folder is $XDG_DATA_HOME/<identifier>, its cache
     // $XDG_CACHE_HOME/<identifier>.
-    std::string data_dir =
-        setup.data_directory.value_or(joined(g_get_user_data_dir(), setup.app_identifier));
-    std::string cache_dir = setup.data_directory
-                                ? joined(data_dir.c_str(), "cache")
-                                : joined(g_get_user_cache_dir(), setup.app_identifier);
+    std::string data_dir = setup.data_directory.value_or(joined(g_get_user_data_dir(), setup.app_identifier));
+    std::string cache_dir =
+        setup.data_directory ? joined(data_dir.c_str(), "cache") : joined(g_get_user_cache_dir(), setup.app_identifier);
     const std::string key = setup.incognito ? std::string() : data_dir;
     if (auto it = contexts_.find(key); it != contexts_.end()) return it->second;
 
     WebKitWebsiteDataManager* data =
-        setup.incognito
-            ? webkit_website_data_manager_new_ephemeral()
-            : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                              "base-cache-directory", cache_dir.c_str(), nullptr);
+        setup.incognito ? webkit_website_data_manager_new_ephemeral()
+                        : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                          "base-cache-directory", cache_dir.c_str(), nullptr);
     if (auto proxy = proxy_from(setup.browser_args)) {
-        WebKitNetworkProxySettings* settings =
-            webkit_network_proxy_settings_new(proxy->c_str(), nullptr);
-        webkit_website_data_manager_set_network_proxy_settings(
-            data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+        WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy->c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
         webkit_network_proxy_settings_free(settings);
     }
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
@@ -233,13 +219,12 @@ void GtkPlatform::create_webview(const WebviewSetup& setup, NativeWindow& w) {
 
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    w.webview = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(setup), "settings", settings,
-                     "user-content-manager", w.content, "website-policies", policies, nullptr));
+    w.webview =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(setup), "settings", settings,
+                                     "user-content-manager", w.content, "website-policies", policies, nullptr));
     g_object_unref(policies);
     g_object_unref(settings);
-    if (setup.zoom_hotkeys)
-        g_signal_connect(w.webview, "key-press-event", G_CALLBACK(on_zoom_key), nullptr);
+    if (setup.zoom_hotkeys) g_signal_connect(w.webview, "key-press-event", G_CALLBACK(on_zoom_key), nullptr);
 }
 
 }  // namespace vornex::gtk

@@ -57,12 +57,18 @@ WindowResult<void> HeadlessPlatform::create_window(const WindowSpec& spec, const
                     static_cast<std::uint32_t>(std::lround(spec.height))};
     w.outer_size = {w.inner_size.width + 16, w.inner_size.height + 39};
     w.flags = {
-        {WindowFlag::Fullscreen, spec.fullscreen}, {WindowFlag::Minimized, false},
-        {WindowFlag::Maximized, spec.maximized},   {WindowFlag::Focused, spec.focus},
-        {WindowFlag::Decorated, spec.decorations}, {WindowFlag::Resizable, spec.resizable},
-        {WindowFlag::Maximizable, spec.maximizable}, {WindowFlag::Minimizable, spec.minimizable},
-        {WindowFlag::Closable, spec.closable},     {WindowFlag::Visible, spec.visible},
-        {WindowFlag::Enabled, true},               {WindowFlag::AlwaysOnTop, spec.always_on_top},
+        {WindowFlag::Fullscreen, spec.fullscreen},
+        {WindowFlag::Minimized, false},
+        {WindowFlag::Maximized, spec.maximized},
+        {WindowFlag::Focused, spec.focus},
+        {WindowFlag::Decorated, spec.decorations},
+        {WindowFlag::Resizable, spec.resizable},
+        {WindowFlag::Maximizable, spec.maximizable},
+        {WindowFlag::Minimizable, spec.minimizable},
+        {WindowFlag::Closable, spec.closable},
+        {WindowFlag::Visible, spec.visible},
+        {WindowFlag::Enabled, true},
+        {WindowFlag::AlwaysOnTop, spec.always_on_top},
     };
     w.webview = webview.label;
     w.setup = webview;
@@ -95,7 +101,9 @@ bool HeadlessPlatform::post(std::function<void()> task) {
     return true;
 }
 
-bool HeadlessPlatform::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+bool HeadlessPlatform::is_main_thread() const {
+    return std::this_thread::get_id() == main_thread_;
+}
 
 bool HeadlessPlatform::run_one(std::unique_lock<std::mutex>& guard) {
     if (tasks_.empty()) return false;
@@ -160,9 +168,9 @@ bool HeadlessPlatform::request_close(std::string_view label) {
     return true;
 }
 
-#define VORNEX_FIND_WINDOW(name, label)                                   \
-    if (query_failure_) return std::unexpected(*query_failure_);          \
-    SimulatedWindow* name = window(label);                                \
+#define VORNEX_FIND_WINDOW(name, label)                          \
+    if (query_failure_) return std::unexpected(*query_failure_); \
+    SimulatedWindow* name = window(label);                       \
     if (!name) return std::unexpected(std::string(no_window))
 
 WindowResult<double> HeadlessPlatform::scale_factor(std::string_view label) {
@@ -261,7 +269,9 @@ WindowResult<void> HeadlessPlatform::popup_menu(std::string_view label, std::sha
     return {};
 }
 
-void HeadlessPlatform::menu_changed(const std::shared_ptr<MenuNode>& node) { changed_menus_.push_back(node); }
+void HeadlessPlatform::menu_changed(const std::shared_ptr<MenuNode>& node) {
+    changed_menus_.push_back(node);
+}
 
 #undef VORNEX_FIND_WINDOW
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include "support/format.hpp"
 #include <optional>
+#include "support/format.hpp"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -103,21 +103,21 @@ void run_application(Startup startup) {
     if (!joined)
         fail_startup(fmt::format("thread 'main' panicked: unable to create thread with 8MiB stack: {}\n",
                                  debug_rendering(joined.error())));
-    if (panicked || !manifest)
-        fail_startup("the generated application context panicked during its creation\n");
+    if (panicked || !manifest) fail_startup("the generated application context panicked during its creation\n");
 
     std::unique_ptr<Platform> platform;
     try {
         platform = startup.make_platform();
     } catch (const std::exception& e) {
-        fail_startup(fmt::format("thread 'main' panicked: error while running application: Platform(\"{}\")\n", e.what()));
+        fail_startup(
+            fmt::format("thread 'main' panicked: error while running application: Platform(\"{}\")\n", e.what()));
     }
     if (!platform) fail_startup("thread 'main' panicked: error while running application: Platform(\"no platform\")\n");
 
     auto status = builder.run(std::move(*manifest), *platform);
     if (!status)
-        fail_startup(fmt::format("thread 'main' panicked: error while running application: Runtime({:?})\n",
-                                 status.error()));
+        fail_startup(
+            fmt::format("thread 'main' panicked: error while running application: Runtime({:?})\n", status.error()));
     std::fflush(stdout);
     std::exit(*status);
 }

@@ -19,9 +19,8 @@ inline constexpr int startup_failure_status = 101;
 
 // Runs `job` on a new thread with that stack size and name, and joins it. Answers the system
 // error when the thread cannot be created.
-using RunOnThread =
-    std::function<std::expected<void, std::error_code>(std::size_t stack_size, const std::string& name,
-                                                       std::function<void()> job)>;
+using RunOnThread = std::function<std::expected<void, std::error_code>(std::size_t stack_size, const std::string& name,
+                                                                       std::function<void()> job)>;
 std::expected<void, std::error_code> run_on_new_thread(std::size_t stack_size, const std::string& name,
                                                        std::function<void()> job);
 

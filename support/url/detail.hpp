@@ -11,13 +11,21 @@ namespace vornex::url::detail {
 
 inline constexpr char32_t replacement_character = U'\uFFFD';
 
-inline bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-inline bool is_ascii_alpha(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
-inline bool is_ascii_alphanumeric(char32_t c) { return is_ascii_digit(c) || is_ascii_alpha(c); }
+inline bool is_ascii_digit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
+inline bool is_ascii_alpha(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+inline bool is_ascii_alphanumeric(char32_t c) {
+    return is_ascii_digit(c) || is_ascii_alpha(c);
+}
 inline bool is_ascii_hex_digit(char32_t c) {
     return is_ascii_digit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
 }
-inline char32_t ascii_lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 0x20 : c; }
+inline char32_t ascii_lower(char32_t c) {
+    return (c >= U'A' && c <= U'Z') ? c + 0x20 : c;
+}
 inline unsigned hex_value(char32_t c) {
     if (is_ascii_digit(c)) return static_cast<unsigned>(c - U'0');
     return static_cast<unsigned>(ascii_lower(c) - U'a') + 10;

@@ -111,8 +111,7 @@ bool in_set(char32_t c, EncodeSet set) {
     // `^` stays literal in paths, as Node's URL, which this parser is checked against, leaves it.
     if (c == U'?' || c == U'`' || c == U'{' || c == U'}') return true;
     if (set == EncodeSet::Path) return false;
-    return c == U'/' || c == U':' || c == U';' || c == U'=' || c == U'@' || (c >= U'[' && c <= U'^') ||
-           c == U'|';
+    return c == U'/' || c == U':' || c == U';' || c == U'=' || c == U'@' || (c >= U'[' && c <= U'^') || c == U'|';
 }
 
 constexpr char hex_digits[] = "0123456789ABCDEF";
@@ -142,8 +141,7 @@ std::string percent_decode(std::string_view input) {
     std::string out;
     out.reserve(input.size());
     for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '%' && i + 2 < input.size() &&
-            is_ascii_hex_digit(static_cast<unsigned char>(input[i + 1])) &&
+        if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex_digit(static_cast<unsigned char>(input[i + 1])) &&
             is_ascii_hex_digit(static_cast<unsigned char>(input[i + 2]))) {
             out.push_back(static_cast<char>(hex_value(static_cast<unsigned char>(input[i + 1])) * 16 +
                                             hex_value(static_cast<unsigned char>(input[i + 2]))));

@@ -44,7 +44,9 @@ std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
     return k - bias;
 }
 
-char encode_digit(std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26)); }
+char encode_digit(std::uint32_t d) {
+    return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26));
+}
 
 std::optional<std::uint32_t> decode_digit(char c) {
     if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0') + 26;
@@ -64,8 +66,19 @@ bool is_forbidden_domain_code_point(char c) {
     const auto u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u == 0x7F) return true;  // C0 controls and space
     switch (c) {
-        case '#': case '%': case '/': case ':': case '<': case '>': case '?': case '@': case '[':
-        case '\\': case ']': case '^': case '|':
+        case '#':
+        case '%':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|':
             return true;
         default:
             return false;
@@ -80,8 +93,7 @@ struct Idn2Free {
 // returned as it is.
 std::optional<std::string> idn2_label(std::u32string_view label, int* error = nullptr) {
     char* raw = nullptr;
-    const int rc = idn2_to_ascii_8z(encode_utf8(label).c_str(), &raw,
-                                    IDN2_NONTRANSITIONAL | IDN2_NO_ALABEL_ROUNDTRIP);
+    const int rc = idn2_to_ascii_8z(encode_utf8(label).c_str(), &raw, IDN2_NONTRANSITIONAL | IDN2_NO_ALABEL_ROUNDTRIP);
     std::unique_ptr<char, Idn2Free> out(raw);
     if (error) *error = rc;
     if (rc != IDN2_OK) return std::nullopt;
@@ -93,7 +105,8 @@ std::optional<std::string> idn2_label(std::u32string_view label, int* error = nu
 // libidn2 refuses ("⒈") are disallowed by UTS 46 as well. Unassigned code points are disallowed
 // by both; glibc's character classes tell which ones are assigned.
 bool is_valid_symbol(char32_t c) {
-    const bool in_block = (c >= 0x2190 && c <= 0x245F) || (c >= 0x2500 && c <= 0x2BFF) || (c >= 0x1F000 && c <= 0x1FAFF);
+    const bool in_block =
+        (c >= 0x2190 && c <= 0x245F) || (c >= 0x2500 && c <= 0x2BFF) || (c >= 0x1F000 && c <= 0x1FAFF);
     if (!in_block) return false;
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
     return utf8 != locale_t{} && iswgraph_l(static_cast<wint_t>(c), utf8) != 0;

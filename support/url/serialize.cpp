@@ -10,7 +10,9 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
     return std::nullopt;
 }
 
-bool Url::is_special() const { return default_port(scheme).has_value() || scheme == "file"; }
+bool Url::is_special() const {
+    return default_port(scheme).has_value() || scheme == "file";
+}
 
 namespace detail {
 
@@ -47,7 +49,9 @@ std::string Url::href() const {
     return output;
 }
 
-std::string Url::protocol() const { return scheme + ":"; }
+std::string Url::protocol() const {
+    return scheme + ":";
+}
 
 std::string Url::host_port() const {
     if (!host) return "";
@@ -55,15 +59,25 @@ std::string Url::host_port() const {
     return host->serialized + ":" + std::to_string(*port);
 }
 
-std::string Url::hostname() const { return host ? host->serialized : ""; }
+std::string Url::hostname() const {
+    return host ? host->serialized : "";
+}
 
-std::string Url::port_text() const { return port ? std::to_string(*port) : ""; }
+std::string Url::port_text() const {
+    return port ? std::to_string(*port) : "";
+}
 
-std::string Url::pathname() const { return detail::serialize_path(*this); }
+std::string Url::pathname() const {
+    return detail::serialize_path(*this);
+}
 
-std::string Url::search() const { return query && !query->empty() ? "?" + *query : ""; }
+std::string Url::search() const {
+    return query && !query->empty() ? "?" + *query : "";
+}
 
-std::string Url::hash() const { return fragment && !fragment->empty() ? "#" + *fragment : ""; }
+std::string Url::hash() const {
+    return fragment && !fragment->empty() ? "#" + *fragment : "";
+}
 
 std::string Url::origin() const {
     if (scheme == "blob") {

@@ -58,7 +58,9 @@ bool is_windows_drive_letter(std::string_view s) {
     return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
 }
 
-bool is_normalized_windows_drive_letter(std::string_view s) { return is_windows_drive_letter(s) && s[1] == ':'; }
+bool is_normalized_windows_drive_letter(std::string_view s) {
+    return is_windows_drive_letter(s) && s[1] == ':';
+}
 
 bool starts_with_windows_drive_letter(std::u32string_view s) {
     return s.size() >= 2 && is_ascii_alpha(s[0]) && (s[1] == U':' || s[1] == U'|') &&
@@ -75,7 +77,9 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool is_single_dot_segment(std::string_view s) { return s == "." || equals_ignoring_ascii_case(s, "%2e"); }
+bool is_single_dot_segment(std::string_view s) {
+    return s == "." || equals_ignoring_ascii_case(s, "%2e");
+}
 
 bool is_double_dot_segment(std::string_view s) {
     return s == ".." || equals_ignoring_ascii_case(s, ".%2e") || equals_ignoring_ascii_case(s, "%2e.") ||

@@ -25,8 +25,8 @@ struct Url {
     std::optional<Host> host;
     std::optional<std::uint16_t> port;  // never the scheme's default port
     bool has_opaque_path = false;
-    std::string opaque_path;         // when has_opaque_path
-    std::vector<std::string> path;   // otherwise
+    std::string opaque_path;        // when has_opaque_path
+    std::vector<std::string> path;  // otherwise
     std::optional<std::string> query;
     std::optional<std::string> fragment;
 
@@ -40,9 +40,9 @@ struct Url {
     std::string hostname() const;
     std::string port_text() const;  // "" when no port
     std::string pathname() const;
-    std::string search() const;     // "" or "?..."
-    std::string hash() const;       // "" or "#..."
-    std::string origin() const;     // serialised origin; "null" for an opaque origin
+    std::string search() const;  // "" or "?..."
+    std::string hash() const;    // "" or "#..."
+    std::string origin() const;  // serialised origin; "null" for an opaque origin
 };
 
 // The basic URL parser with no state override. Answers nothing on failure.

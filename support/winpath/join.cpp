@@ -21,8 +21,7 @@ bool is_bare_drive(std::string_view path) {
 
 // The relative step of the join rule, for one name.
 void append_name(std::string& path, std::string_view name) {
-    const bool has_separator =
-        path.ends_with('\\') || (path.ends_with('/') && !is_verbatim_text(path));
+    const bool has_separator = path.ends_with('\\') || (path.ends_with('/') && !is_verbatim_text(path));
     if (!path.empty() && !has_separator && !is_bare_drive(path)) path += '\\';
     path += name;
 }
@@ -118,14 +117,12 @@ std::string join(const std::vector<std::string>& paths) {
         joined += path;
         if (!path.empty() && !ends_with_any_separator(path)) joined += '\\';
     }
-    std::string text =
-        detail::to_text_lossy(simplify_verbatim(normalise_lexically(joined, NameJoin::AsText)));
+    std::string text = detail::to_text_lossy(simplify_verbatim(normalise_lexically(joined, NameJoin::AsText)));
     return text.empty() ? "." : text;
 }
 
 std::string normalize(std::string_view path) {
-    std::string text =
-        detail::to_text_lossy(simplify_verbatim(normalise_lexically(path, NameJoin::AsText)));
+    std::string text = detail::to_text_lossy(simplify_verbatim(normalise_lexically(path, NameJoin::AsText)));
     if (text.empty()) {
         if (path == "..") return "..";
         if (path == ".") return ".";

@@ -45,8 +45,7 @@ std::expected<std::string, std::string> extname(std::string_view path) {
     return extension;
 }
 
-std::expected<std::string, std::string> basename(std::string_view path,
-                                                 std::optional<std::string_view> ext) {
+std::expected<std::string, std::string> basename(std::string_view path, std::optional<std::string_view> ext) {
     const std::optional<std::string> name = file_name(path);
     if (!name) return std::unexpected("path does not have a basename");
     std::string text = detail::to_text_lossy(*name);

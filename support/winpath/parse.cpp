@@ -55,10 +55,8 @@ std::optional<FoundPrefix> verbatim_prefix(std::string_view path) {
         const std::size_t length = start + 4 + server_share_length(path, start + 4, true);
         return FoundPrefix{PrefixKind::VerbatimUNC, std::string(path.substr(0, length)), length};
     }
-    if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':' &&
-        (rest.size() == 2 || rest[2] == '\\')) {
-        return FoundPrefix{PrefixKind::VerbatimDisk, std::string(path.substr(0, start + 2)),
-                           start + 2};
+    if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':' && (rest.size() == 2 || rest[2] == '\\')) {
+        return FoundPrefix{PrefixKind::VerbatimDisk, std::string(path.substr(0, start + 2)), start + 2};
     }
     const std::size_t length = start + name_length(path, start, true);
     return FoundPrefix{PrefixKind::Verbatim, std::string(path.substr(0, length)), length};
@@ -74,8 +72,7 @@ std::optional<FoundPrefix> find_prefix(std::string_view path) {
             (path.size() == 3 || is_separator(path[3], false))) {
             if (path.size() == 3) return FoundPrefix{PrefixKind::Device, R"(\\.)", 3};
             const std::size_t name = name_length(path, 4, false);
-            return FoundPrefix{PrefixKind::Device, R"(\\.\)" + std::string(path.substr(4, name)),
-                               4 + name};
+            return FoundPrefix{PrefixKind::Device, R"(\\.\)" + std::string(path.substr(4, name)), 4 + name};
         }
         const std::size_t length = 2 + server_share_length(path, 2, false);
         return FoundPrefix{PrefixKind::UNC, with_backslashes(path.substr(0, length)), length};
@@ -89,8 +86,7 @@ std::optional<FoundPrefix> find_prefix(std::string_view path) {
 }  // namespace
 
 bool ParsedPath::is_verbatim() const {
-    return prefix == PrefixKind::Verbatim || prefix == PrefixKind::VerbatimUNC ||
-           prefix == PrefixKind::VerbatimDisk;
+    return prefix == PrefixKind::Verbatim || prefix == PrefixKind::VerbatimUNC || prefix == PrefixKind::VerbatimDisk;
 }
 
 ParsedPath parse(std::string_view path) {
@@ -134,8 +130,7 @@ std::string to_path(std::span<const Component> components) {
     for (const Component& component : components) {
         if (after_name) path += '\\';
         path += component.text;
-        after_name =
-            component.kind != ComponentKind::Prefix && component.kind != ComponentKind::RootDir;
+        after_name = component.kind != ComponentKind::Prefix && component.kind != ComponentKind::RootDir;
     }
     return path;
 }

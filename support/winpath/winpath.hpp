@@ -66,8 +66,7 @@ std::string normalize(std::string_view path);
 std::string resolve(std::string_view cwd, const std::vector<std::string>& paths);
 std::expected<std::string, std::string> dirname(std::string_view path);
 std::expected<std::string, std::string> extname(std::string_view path);
-std::expected<std::string, std::string> basename(std::string_view path,
-                                                 std::optional<std::string_view> ext = {});
+std::expected<std::string, std::string> basename(std::string_view path, std::optional<std::string_view> ext = {});
 bool is_absolute(std::string_view path);
 
 // A relative path that can only name something below a resource folder: the prefix and `.` are

@@ -18,8 +18,7 @@ TEST(AppCommands, IdentityOfThisBuildWhateverTheArguments) {
         {"bundle_type", "nsis"},
         {std::string(names::shell_version_word), std::string(build::shell_version)},
     };
-    const Payload bodies[] = {Json::object(), Json{{"label", 5}}, Json::array({1, 2}),
-                              Bytes{0xff, 0x00}};
+    const Payload bodies[] = {Json::object(), Json{{"label", 5}}, Json::array({1, 2}), Bytes{0xff, 0x00}};
     for (const auto& [word, answer] : answers) {
         for (const auto& body : bodies) {
             SCOPED_TRACE(word);

@@ -45,7 +45,8 @@ TEST(Authorisation, RefusesEveryOtherOrigin) {
 
 TEST(Authorisation, NeverRefusesTheChannelDataFetch) {
     HeadlessHarness h;
-    auto reply = h.call(std::string(names::channel_fetch_command), Json(nullptr), "main", *url::parse("https://evil.com/"));
+    auto reply =
+        h.call(std::string(names::channel_fetch_command), Json(nullptr), "main", *url::parse("https://evil.com/"));
     ASSERT_TRUE(reply && !reply->has_value());
     EXPECT_NE(reply->error(), replies::not_allowed(names::channel_fetch_command));
 }

@@ -46,8 +46,7 @@ TEST(PostMessage, UnreadableMessagesAreAnsweredOnlyByAConsoleError) {
         {message([](Json& m) { m["error"] = "2"; }), "invalid type: string \"2\", expected u32"},
         {message([](Json& m) { m.erase("payload"); }), "missing field `payload`"},
         {message([&](Json& m) { m.erase(key); }), "missing field `" + key + "`"},
-        {message([](Json& m) { m["options"] = 3; }),
-         "invalid type: integer `3`, expected an options object"},
+        {message([](Json& m) { m["options"] = 3; }), "invalid type: integer `3`, expected an options object"},
         {message([](Json& m) {
              m["options"] = {{"headers", {{"bad name", "v"}}}};
          }),
@@ -68,9 +67,7 @@ TEST(PostMessage, UnreadableMessagesAreAnsweredOnlyByAConsoleError) {
     for (const auto& c : cases) {
         auto scripts = h.post(c.text);
         ASSERT_EQ(scripts.size(), 1u) << c.text;
-        EXPECT_EQ(scripts[0].script,
-                  "console.error(" + Json(post_message_error(c.reason)).dump() + ")")
-            << c.text;
+        EXPECT_EQ(scripts[0].script, "console.error(" + Json(post_message_error(c.reason)).dump() + ")") << c.text;
     }
     EXPECT_FALSE(called);
 }
@@ -84,8 +81,7 @@ TEST(PostMessage, ReadsTheCallAsTheHandlerSeesIt) {
         body = call.body;
         return ok(nullptr);
     };
-    auto scripts =
-        h.post(h.post_text(probe_command, Json{{"n", 1}}, Json{{"headers", {{"X-Thing", "a b"}}}}));
+    auto scripts = h.post(h.post_text(probe_command, Json{{"n", 1}}, Json{{"headers", {{"X-Thing", "a b"}}}}));
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_EQ(scripts[0].script, run_callback(1, "null"));
     EXPECT_EQ(headers->get("x-thing"), "a b");
@@ -100,8 +96,7 @@ TEST(PostMessage, RepliesDirectlyOrThroughAPlainReplyChannel) {
     const Json blocked{{"customProtocolIpcBlocked", true}};
     auto fetch_of = [](std::uint32_t data_id) {
         return fmt::format("window['{}'].invoke(\"{}\", null, {{ headers: {{ \"{}\": '{}' }} }})",
-                           names::internals_object, names::channel_fetch_command,
-                           names::channel_id_header, data_id);
+                           names::internals_object, names::channel_fetch_command, names::channel_id_header, data_id);
     };
     struct Case {
         std::string name;
@@ -112,25 +107,21 @@ TEST(PostMessage, RepliesDirectlyOrThroughAPlainReplyChannel) {
     const std::vector<Case> cases = {
         {"error", fail("nope"), nullptr, run_callback(2, R"("nope")")},
         {"number", ok(5), nullptr, run_callback(1, "5")},
-        {"long string is direct", ok(long_string), nullptr,
-         run_callback(1, Json(long_string).dump())},
+        {"long string is direct", ok(long_string), nullptr, run_callback(1, Json(long_string).dump())},
         {"object under threshold", ok(just_small), nullptr, run_callback(1, just_small.dump())},
         {"object at threshold is fetched", ok(just_large), nullptr, fetch_of(0)},
         {"bytes under threshold", ok_bytes(small_bytes), nullptr,
          run_callback(1, "new Uint8Array(" + Json(small_bytes).dump() + ").buffer")},
         {"bytes at threshold are fetched", ok_bytes(large_bytes), nullptr, fetch_of(1)},
-        {"blocked scheme: bytes as numbers", ok_bytes(small_bytes), blocked,
-         run_callback(1, Json(small_bytes).dump())},
-        {"blocked scheme: large object direct", ok(just_large), blocked,
-         run_callback(1, just_large.dump())},
+        {"blocked scheme: bytes as numbers", ok_bytes(small_bytes), blocked, run_callback(1, Json(small_bytes).dump())},
+        {"blocked scheme: large object direct", ok(just_large), blocked, run_callback(1, just_large.dump())},
     };
     for (const auto& c : cases) {
         h.probe->answer = [&](Invocation&) { return c.answer; };
         auto scripts = h.post(h.post_text(probe_command, Json::object(), c.options));
         ASSERT_EQ(scripts.size(), 1u) << c.name;
         EXPECT_EQ(scripts[0].script.substr(0, c.expected_start.size()), c.expected_start) << c.name;
-        if (c.expected_start.starts_with("window['" + std::string(names::internals_object) +
-                                         "'].runCallback")) {
+        if (c.expected_start.starts_with("window['" + std::string(names::internals_object) + "'].runCallback")) {
             EXPECT_EQ(scripts[0].script, c.expected_start) << c.name;
         }
     }
@@ -161,8 +152,8 @@ TEST(PostMessage, FetchedDataIsRemovedOnFirstFetch) {
 TEST(PostMessage, ChannelIdHeaderMustBeADecimalU32) {
     BridgeHarness h;
     for (auto value : {"", "x", "-1", "4294967296"}) {
-        auto fetch = h.post_text(names::channel_fetch_command, nullptr,
-                                 Json{{"headers", {{names::channel_id_header, value}}}});
+        auto fetch =
+            h.post_text(names::channel_fetch_command, nullptr, Json{{"headers", {{names::channel_id_header, value}}}});
         auto scripts = h.post(fetch);
         ASSERT_EQ(scripts.size(), 1u) << value;
         EXPECT_EQ(scripts[0].script, run_callback(2, R"("missing channel id header")")) << value;
@@ -181,8 +172,7 @@ TEST(PostMessage, LargeReplyValuesAreEmbeddedThroughJsonParse) {
     };
     Json quoted = object_of_size(10241);
     quoted["a"] = std::string(quoted["a"].get<std::string>().size() - 2, 'q') + "'\\";
-    const std::vector<Case> cases = {
-        {object_of_size(10240), false}, {object_of_size(10241), true}, {quoted, true}};
+    const std::vector<Case> cases = {{object_of_size(10240), false}, {object_of_size(10241), true}, {quoted, true}};
     for (const auto& c : cases) {
         h.probe->answer = [&](Invocation&) { return ok(c.value); };
         auto scripts = h.post(h.post_text(probe_command, Json::object(), blocked));
@@ -192,8 +182,7 @@ TEST(PostMessage, LargeReplyValuesAreEmbeddedThroughJsonParse) {
             if (ch == '\\' || ch == '\'') escaped.push_back('\\');
             escaped.push_back(ch);
         }
-        EXPECT_EQ(scripts[0].script,
-                  run_callback(1, c.parsed ? "JSON.parse('" + escaped + "')" : text));
+        EXPECT_EQ(scripts[0].script, run_callback(1, c.parsed ? "JSON.parse('" + escaped + "')" : text));
     }
 }
 

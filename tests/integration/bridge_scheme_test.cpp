@@ -43,34 +43,24 @@ TEST(SchemeTransport, EachRequestCheckRefusesWithItsMessageInOrder) {
     const std::vector<CheckCase> cases = {
         {"unparsable content type", set("Content-Type", "json"), "unknown content type"},
         {"empty content type", set("Content-Type", ""), "unknown content type"},
-        {"unknown media type", set("Content-Type", "text/csv"),
-         "content type text/csv is not implemented"},
+        {"unknown media type", set("Content-Type", "text/csv"), "content type text/csv is not implemented"},
         {"no key", drop(key_header), missing(key_header)},
-        {"key not visible ascii", set(key_header, "k\x7f"),
-         word + " invoke key header value must be a string"},
+        {"key not visible ascii", set(key_header, "k\x7f"), word + " invoke key header value must be a string"},
         {"no origin", drop("Origin"), "missing Origin header"},
-        {"origin not ascii", set("Origin", "https://\xC3\xA9.com"),
-         "Origin header value must be a string"},
+        {"origin not ascii", set("Origin", "https://\xC3\xA9.com"), "Origin header value must be a string"},
         {"origin null", set("Origin", "null"), "Origin header is not a valid URL"},
         {"origin relative", set("Origin", "/app"), "Origin header is not a valid URL"},
         {"no callback", drop(callback_header), missing(callback_header)},
-        {"callback control byte", set(callback_header, "1\x01"),
-         word + " callback header value must be a string"},
-        {"callback negative", set(callback_header, "-1"),
-         word + " callback header value must be a numeric string"},
-        {"callback empty", set(callback_header, ""),
-         word + " callback header value must be a numeric string"},
-        {"callback sign alone", set(callback_header, "+"),
-         word + " callback header value must be a numeric string"},
-        {"callback space", set(callback_header, " 12"),
-         word + " callback header value must be a numeric string"},
+        {"callback control byte", set(callback_header, "1\x01"), word + " callback header value must be a string"},
+        {"callback negative", set(callback_header, "-1"), word + " callback header value must be a numeric string"},
+        {"callback empty", set(callback_header, ""), word + " callback header value must be a numeric string"},
+        {"callback sign alone", set(callback_header, "+"), word + " callback header value must be a numeric string"},
+        {"callback space", set(callback_header, " 12"), word + " callback header value must be a numeric string"},
         {"callback over u32", set(callback_header, "4294967296"),
          word + " callback header value must be a numeric string"},
         {"no error id", drop(error_header), missing(error_header)},
-        {"error id not ascii", set(error_header, "\xC3\xA9"),
-         word + " error header value must be a string"},
-        {"error id letters", set(error_header, "12a"),
-         word + " error header value must be a numeric string"},
+        {"error id not ascii", set(error_header, "\xC3\xA9"), word + " error header value must be a string"},
+        {"error id letters", set(error_header, "12a"), word + " error header value must be a numeric string"},
         {"bad json",
          [](SchemeRequest& r) {
              r.body = {'{', 'x'};
@@ -186,10 +176,8 @@ TEST(SchemeTransport, DecodesTheCommandPath) {
     const std::vector<Case> cases = {
         {"plugin%3Aevent%7Clisten",
          "invalid args `event` for command `listen`: command listen missing required key event"},
-        {"plugin%3Aevent%7Clisten%FF",
-         "Command plugin:event|listen\xEF\xBF\xBD not allowed by ACL"},
-        {"plugin%3Aevent%7Clis%E2%82ten",
-         "Command plugin:event|lis\xEF\xBF\xBDten not allowed by ACL"},
+        {"plugin%3Aevent%7Clisten%FF", "Command plugin:event|listen\xEF\xBF\xBD not allowed by ACL"},
+        {"plugin%3Aevent%7Clis%E2%82ten", "Command plugin:event|lis\xEF\xBF\xBDten not allowed by ACL"},
         {"", "Command  not found"},
     };
     for (const auto& c : cases) {
@@ -223,8 +211,7 @@ TEST(SchemeTransport, RepliesCarryStatusTypeAndReplyStatusHeader) {
     };
     const std::vector<Case> cases = {
         {"json", ok(Json{{"width", 1280}}), "application/json", "ok", R"({"width":1280})"},
-        {"bytes", ok_bytes(Bytes{0, 1, 255}), "application/octet-stream", "ok",
-         std::string("\x00\x01\xff", 3)},
+        {"bytes", ok_bytes(Bytes{0, 1, 255}), "application/octet-stream", "ok", std::string("\x00\x01\xff", 3)},
         {"error", fail("no luck"), "application/json", "error", R"("no luck")"},
         {"unwritable json", ok(Json("\xFF")), "application/json", "error",
          Json("[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xFF").dump()},
@@ -292,22 +279,19 @@ TEST(SchemeTransport, AWrongKeyIsDroppedAndNoKeyIsEverWrittenOutsideThePageScrip
     }());
     // Calls that do get replies, refused and allowed, on both transports.
     std::vector<std::string> replies;
-    for (auto path :
-         {"plugin%3Aevent%7Clisten", "plugin%3Awindow%7Cset_title", "plugin%3Aevent%7Cemit"}) {
+    for (auto path : {"plugin%3Aevent%7Clisten", "plugin%3Awindow%7Cset_title", "plugin%3Aevent%7Cemit"}) {
         auto answered = h.send(h.scheme_request(path, R"({"event":"x"})"));
         ASSERT_TRUE(answered);
         replies.push_back(body_text(*answered));
     }
-    for (const auto& s : h.post(h.post_text("plugin:event|listen", Json::object())))
-        replies.push_back(s.script);
+    for (const auto& s : h.post(h.post_text("plugin:event|listen", Json::object()))) replies.push_back(s.script);
     auto diagnostics = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(response);
     EXPECT_TRUE(post_scripts.empty());
     EXPECT_FALSE(called);
     EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 2) << diagnostics;
-    for (const auto& text : replies)
-        EXPECT_EQ(text.find(h.invoke_key()), std::string::npos) << text;
+    for (const auto& text : replies) EXPECT_EQ(text.find(h.invoke_key()), std::string::npos) << text;
     EXPECT_EQ(diagnostics.find(h.invoke_key()), std::string::npos);
     EXPECT_EQ(diagnostics.find(wrong_key), std::string::npos);
 

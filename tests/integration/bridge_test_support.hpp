@@ -28,15 +28,13 @@ inline constexpr std::string_view probe_command = "plugin:probe|reply";
 inline AppManifest manifest_with_probe() {
     auto manifest = build_app_manifest(EmbeddedAssets{});
     // The same grant as a command the page may call: local pages in the window main.
-    manifest.access.allowed[std::string(probe_command)] =
-        manifest.access.allowed.at("plugin:event|emit");
+    manifest.access.allowed[std::string(probe_command)] = manifest.access.allowed.at("plugin:event|emit");
     return manifest;
 }
 
 class BridgeHarness : public HeadlessHarness {
 public:
-    BridgeHarness()
-        : HeadlessHarness(manifest_with_probe()), probe(std::make_shared<ProbeNamespace>()) {
+    BridgeHarness() : HeadlessHarness(manifest_with_probe()), probe(std::make_shared<ProbeNamespace>()) {
         shell().register_namespace("probe", probe);
     }
 
@@ -61,20 +59,18 @@ public:
     }
 
     // Sends one scheme request from `webview` and waits for its reply (nothing when none came).
-    std::optional<SchemeResponse> send(
-        SchemeRequest request, std::string webview = "main",
-        std::chrono::milliseconds wait = std::chrono::milliseconds(3000)) {
+    std::optional<SchemeResponse> send(SchemeRequest request, std::string webview = "main",
+                                       std::chrono::milliseconds wait = std::chrono::milliseconds(3000)) {
         auto response = std::make_shared<std::optional<SchemeResponse>>();
         auto mutex = std::make_shared<std::mutex>();
-        platform().delegate().on_scheme_request(webview, std::move(request),
-                                                [this, response, mutex](SchemeResponse r) {
-                                                    {
-                                                        std::lock_guard guard(*mutex);
-                                                        *response = std::move(r);
-                                                    }
-                                                    // A reply from a worker wakes the waiting loop.
-                                                    platform().post([] {});
-                                                });
+        platform().delegate().on_scheme_request(webview, std::move(request), [this, response, mutex](SchemeResponse r) {
+            {
+                std::lock_guard guard(*mutex);
+                *response = std::move(r);
+            }
+            // A reply from a worker wakes the waiting loop.
+            platform().post([] {});
+        });
         platform().pump_until(
             [&] {
                 std::lock_guard guard(*mutex);
@@ -86,11 +82,9 @@ public:
     }
 
     // A post-message call as the page script writes it.
-    std::string post_text(std::string_view command, const Json& payload,
-                          const Json& options = nullptr, std::uint32_t callback = 1,
-                          std::uint32_t error = 2) const {
-        Json message{
-            {"cmd", command}, {"callback", callback}, {"error", error}, {"payload", payload}};
+    std::string post_text(std::string_view command, const Json& payload, const Json& options = nullptr,
+                          std::uint32_t callback = 1, std::uint32_t error = 2) const {
+        Json message{{"cmd", command}, {"callback", callback}, {"error", error}, {"payload", payload}};
         if (!options.is_null()) message["options"] = options;
         message[std::string(names::invoke_key_field)] = invoke_key();
         return message.dump();

@@ -12,8 +12,7 @@ std::string run_callback(std::uint32_t id, std::string_view value) {
     return fmt::format("window['{}'].runCallback({}, {})", names::internals_object, id, value);
 }
 
-std::string fetch_script(std::uint32_t data_id, std::uint32_t callback,
-                         std::string_view delivered) {
+std::string fetch_script(std::uint32_t data_id, std::uint32_t callback, std::string_view delivered) {
     return fmt::format(
         "window['{0}'].invoke(\"{1}\", null, {{ headers: {{ \"{2}\": '{3}' }} }}).then((response) "
         "=> {4})"
@@ -45,11 +44,9 @@ TEST(ChannelArgument, AcceptsOnlyThePrefixFollowedByAnId) {
             EXPECT_EQ(read->callback_id, *c.id);
         } else {
             ASSERT_FALSE(read) << c.value;
-            EXPECT_EQ(
-                read.error(),
-                fmt::format(
-                    "invalid channel value `{}`, expected a string in the `__CHANNEL__:ID` format",
-                    c.value.get<std::string>()));
+            EXPECT_EQ(read.error(),
+                      fmt::format("invalid channel value `{}`, expected a string in the `__CHANNEL__:ID` format",
+                                  c.value.get<std::string>()));
         }
     }
     Json body{{"onEvent", "__CHANNEL__:x"}};
@@ -73,8 +70,7 @@ TEST(PageChannel, IndexedMessagesAreWrappedAndLargeOnesParked) {
     auto scripts = h.platform().take_evaluated();
     ASSERT_EQ(scripts.size(), 5u);
     EXPECT_EQ(scripts[0].script, run_callback(9, R"({ message: {"a":1}, index: 0 })"));
-    EXPECT_EQ(scripts[1].script,
-              run_callback(9, "{ message: new Uint8Array([1,2]).buffer, index: 1 }"));
+    EXPECT_EQ(scripts[1].script, run_callback(9, "{ message: new Uint8Array([1,2]).buffer, index: 1 }"));
     EXPECT_EQ(scripts[2].script, fetch_script(0, 9, "{ message: response, index: 2 }"));
     EXPECT_EQ(scripts[3].script, fetch_script(1, 9, "{ message: response, index: 3 }"));
     EXPECT_EQ(scripts[4].script, run_callback(9, "{ end: true, index: 4 }"));
@@ -112,8 +108,7 @@ TEST(PageChannel, PlainReplyChannelsSendBareValuesAndNoEndMarker) {
 
 TEST(PageChannel, SendsFromWorkersReachThePageInOrderAndAReleaseAfterTheLoopIsHarmless) {
     BridgeHarness h;
-    auto channel =
-        std::make_shared<PageChannel>(h.shell(), "main", 1, PageChannel::Flavour::Indexed);
+    auto channel = std::make_shared<PageChannel>(h.shell(), "main", 1, PageChannel::Flavour::Indexed);
     std::atomic<bool> sent{false};
     h.shell().workers().submit([&, channel] {
         for (int i = 0; i < 3; ++i) channel->send(Json(i));
@@ -124,8 +119,7 @@ TEST(PageChannel, SendsFromWorkersReachThePageInOrderAndAReleaseAfterTheLoopIsHa
     auto scripts = h.platform().take_evaluated();
     ASSERT_EQ(scripts.size(), 3u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(scripts[i].script,
-                  run_callback(1, fmt::format("{{ message: {}, index: {} }}", i, i)));
+        EXPECT_EQ(scripts[i].script, run_callback(1, fmt::format("{{ message: {}, index: {} }}", i, i)));
 
     // The loop has ended: the end marker cannot be handed over, and nothing breaks.
     h.platform().exit(0);
@@ -143,24 +137,19 @@ TEST(ChannelDataFetch, AnswersTheStoredBodyOnceByChannelIdHeader) {
     EXPECT_EQ(queue.store(Json{{"k", "v"}}), 1u);
 
     auto fetch = [&](std::optional<std::string> id) {
-        auto request =
-            h.scheme_request(fmt::format("plugin%3A{}%7Cfetch", names::channel_namespace));
+        auto request = h.scheme_request(fmt::format("plugin%3A{}%7Cfetch", names::channel_namespace));
         if (id) request.headers.set(names::channel_id_header, *id);
         // The fetch is allowed from any origin.
         request.headers.set("Origin", "https://elsewhere.example");
         auto response = h.send(std::move(request));
-        return response
-                   ? std::make_pair(
-                         std::string(response->headers.get(names::response_header).value_or("")),
-                         body_text(*response))
-                   : std::make_pair(std::string("none"), std::string());
+        return response ? std::make_pair(std::string(response->headers.get(names::response_header).value_or("")),
+                                         body_text(*response))
+                        : std::make_pair(std::string("none"), std::string());
     };
     EXPECT_EQ(fetch("0"), std::make_pair(std::string("ok"), std::string("\x01\x02\x03")));
-    EXPECT_EQ(fetch("0"),
-              std::make_pair(std::string("error"), Json(channel_data_not_found).dump()));
+    EXPECT_EQ(fetch("0"), std::make_pair(std::string("error"), Json(channel_data_not_found).dump()));
     EXPECT_EQ(fetch("+1"), std::make_pair(std::string("ok"), std::string(R"({"k":"v"})")));
-    EXPECT_EQ(fetch(std::nullopt),
-              std::make_pair(std::string("error"), Json(missing_channel_id).dump()));
+    EXPECT_EQ(fetch(std::nullopt), std::make_pair(std::string("error"), Json(missing_channel_id).dump()));
     EXPECT_EQ(fetch("1 "), std::make_pair(std::string("error"), Json(missing_channel_id).dump()));
 }
 

@@ -21,10 +21,8 @@ std::string event_name(std::string_view suffix) {
 class EventsHarness : public BridgeHarness {
 public:
     // Registers a listener from `webview` and answers its id.
-    std::uint32_t listen(std::string_view event, const ListenTarget& t,
-                         std::uint32_t handler = 77) {
-        auto reply = call("plugin:event|listen",
-                          Json{{"event", event}, {"target", t.to_json()}, {"handler", handler}});
+    std::uint32_t listen(std::string_view event, const ListenTarget& t, std::uint32_t handler = 77) {
+        auto reply = call("plugin:event|listen", Json{{"event", event}, {"target", t.to_json()}, {"handler", handler}});
         EXPECT_TRUE(reply && reply->has_value());
         platform().take_evaluated();
         return reply && reply->has_value() ? std::get<Json>(**reply).get<std::uint32_t>() : 0;
@@ -104,14 +102,12 @@ TEST(ListenTargetReader, DescribesEveryMalformedTarget) {
         ASSERT_FALSE(read) << c.value;
         EXPECT_EQ(read.error(), c.reason);
     }
-    EXPECT_EQ(ArgReader<ListenTarget>::read(Json{{"kind", "App"}, {"label", 3}}),
-              target(Kind::App));
+    EXPECT_EQ(ArgReader<ListenTarget>::read(Json{{"kind", "App"}, {"label", 3}}), target(Kind::App));
 }
 
 TEST(EventCommands, ValidateEventNamesAndArguments) {
     EventsHarness h;
-    const std::string bad_name =
-        "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+    const std::string bad_name = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
     const Json any = target(Kind::Any).to_json();
     struct Case {
         std::string command;
@@ -120,9 +116,7 @@ TEST(EventCommands, ValidateEventNamesAndArguments) {
     };
     const std::vector<Case> cases = {
         {"listen", {{"event", ""}, {"target", any}, {"handler", 1}}, std::nullopt},
-        {"listen",
-         {{"event", "caf\xC3\xA9/2:x_y-z"}, {"target", any}, {"handler", 1}},
-         std::nullopt},
+        {"listen", {{"event", "caf\xC3\xA9/2:x_y-z"}, {"target", any}, {"handler", 1}}, std::nullopt},
         {"listen",
          {{"event", "a b"}, {"target", any}, {"handler", 1}},
          "invalid args `event` for command `listen`: " + bad_name},
@@ -163,8 +157,7 @@ TEST(EventCommands, ValidateEventNamesAndArguments) {
 TEST(EventCommands, ListenRecordsInThePageFirstAndEmitReachesEveryListener) {
     EventsHarness h;
     auto reply =
-        h.call("plugin:event|listen",
-               Json{{"event", "ping"}, {"target", target(Kind::Any).to_json()}, {"handler", 5}});
+        h.call("plugin:event|listen", Json{{"event", "ping"}, {"target", target(Kind::Any).to_json()}, {"handler", 5}});
     ASSERT_TRUE(reply && reply->has_value());
     auto first = std::get<Json>(**reply).get<std::uint32_t>();
     auto scripts = h.platform().take_evaluated();
@@ -207,10 +200,9 @@ TEST(EventCommands, EmitToReachesOnlyTheListenersItsTargetPasses) {
         {target(Kind::Any), {window_listener, app_listener, any_listener}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(h.call("plugin:event|emit_to",
-                           Json{{"target", c.aimed.to_json()}, {"event", "e"}, {"payload", 1}}));
-        EXPECT_EQ(h.deliveries(), std::vector{delivery_script("e", "1", c.reached)})
-            << c.aimed.to_json();
+        ASSERT_TRUE(
+            h.call("plugin:event|emit_to", Json{{"target", c.aimed.to_json()}, {"event", "e"}, {"payload", 1}}));
+        EXPECT_EQ(h.deliveries(), std::vector{delivery_script("e", "1", c.reached)}) << c.aimed.to_json();
     }
 }
 
@@ -269,10 +261,8 @@ TEST(BuiltinEvents, WindowReportsBecomeEventsWithTheirPayloads) {
              delegate.on_scale_changed("main", 1.5, {1920, 1200});
          },
          R"({"scaleFactor":1.5,"size":{"width":1920,"height":1200}})"},
-        {builtin_event::theme_changed, [&] { delegate.on_theme_changed("main", Theme::Dark); },
-         R"("dark")"},
-        {builtin_event::theme_changed, [&] { delegate.on_theme_changed("main", Theme::Light); },
-         R"("light")"},
+        {builtin_event::theme_changed, [&] { delegate.on_theme_changed("main", Theme::Dark); }, R"("dark")"},
+        {builtin_event::theme_changed, [&] { delegate.on_theme_changed("main", Theme::Light); }, R"("light")"},
         {builtin_event::drag_enter,
          [&] {
              delegate.on_window_drag("main", {DragKind::Enter, {"C:\\a.txt"}, {1.5, 2}});
@@ -327,8 +317,7 @@ TEST(BuiltinEvents, WhoHearsWindowEventsAndDragsFromEitherSource) {
         auto heard = [&](std::function<void()> raise, const std::string& event, std::uint32_t id) {
             raise();
             auto scripts = h.deliveries();
-            return !scripts.empty() &&
-                   scripts[0].find(fmt::format("[{}])", id)) != std::string::npos &&
+            return !scripts.empty() && scripts[0].find(fmt::format("[{}])", id)) != std::string::npos &&
                    scripts[0].find("'" + event + "'") != std::string::npos;
         };
         const DragEvent dropped{DragKind::Drop, {"p"}, {1, 1}};
@@ -339,14 +328,11 @@ TEST(BuiltinEvents, WhoHearsWindowEventsAndDragsFromEitherSource) {
                       resize, resize_id),
                   c.hears_resize)
             << c.listener.to_json();
-        EXPECT_EQ(heard([&] { delegate.on_window_drag("main", dropped); }, drop, drop_id),
-                  c.hears_window_drag)
+        EXPECT_EQ(heard([&] { delegate.on_window_drag("main", dropped); }, drop, drop_id), c.hears_window_drag)
             << c.listener.to_json();
-        EXPECT_EQ(heard([&] { delegate.on_webview_drag("main", dropped); }, drop, drop_id),
-                  c.hears_webview_drag)
+        EXPECT_EQ(heard([&] { delegate.on_webview_drag("main", dropped); }, drop, drop_id), c.hears_webview_drag)
             << c.listener.to_json();
-        ASSERT_TRUE(
-            h.call("plugin:event|unlisten", Json{{"event", resize}, {"eventId", resize_id}}));
+        ASSERT_TRUE(h.call("plugin:event|unlisten", Json{{"event", resize}, {"eventId", resize_id}}));
         ASSERT_TRUE(h.call("plugin:event|unlisten", Json{{"event", drop}, {"eventId", drop_id}}));
     }
 }

@@ -14,7 +14,9 @@
 namespace vornex::testing {
 
 // The application's own origin for this build's frontend location.
-inline url::Url app_page_url() { return *url::parse(build::frontend_location); }
+inline url::Url app_page_url() {
+    return *url::parse(build::frontend_location);
+}
 
 class HeadlessHarness {
 public:

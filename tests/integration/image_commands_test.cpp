@@ -26,10 +26,8 @@ TEST(ImageCommands, NewImageReportsItsSizeAndBytes) {
     EXPECT_EQ(h.ok_json("plugin:image|rgba", {{"rid", rid}}), Json::array({255, 0, 0, 255}));
 
     // `new` keeps what it is given: three bytes for one pixel.
-    Json short_rid =
-        h.ok_json("plugin:image|new", {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}});
-    EXPECT_EQ(h.ok_json("plugin:image|size", {{"rid", short_rid}}),
-              (Json{{"width", 1}, {"height", 1}}));
+    Json short_rid = h.ok_json("plugin:image|new", {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}});
+    EXPECT_EQ(h.ok_json("plugin:image|size", {{"rid", short_rid}}), (Json{{"width", 1}, {"height", 1}}));
     EXPECT_EQ(h.ok_json("plugin:image|rgba", {{"rid", short_rid}}), Json::array({1, 2, 3}));
 }
 
@@ -44,9 +42,8 @@ TEST(ImageCommands, BadArgumentsAndDecoderCommandsAreRefused) {
          {{"rgba", Json::array()}, {"width", 1}}},
     };
     for (const auto& [error, body] : cases) EXPECT_EQ(h.error("plugin:image|new", body), error);
-    EXPECT_EQ(
-        h.error("plugin:image|size", Json{{"rid", 1.5}}),
-        "invalid args `rid` for command `size`: invalid type: floating point `1.5`, expected u32");
+    EXPECT_EQ(h.error("plugin:image|size", Json{{"rid", 1.5}}),
+              "invalid args `rid` for command `size`: invalid type: floating point `1.5`, expected u32");
 
     for (std::string word : {"from_bytes", "from_path"}) {
         EXPECT_EQ(h.error("plugin:image|" + word, Json{{"bytes", {1, 2}}, {"path", "a.png"}}),
@@ -71,8 +68,7 @@ TEST(ResourceCommands, LookupsAskForTheKindTheCommandServes) {
     Json menu = h.ok_json("plugin:menu|new", {{"kind", "Menu"}, {"handler", "__CHANNEL__:1"}});
     EXPECT_EQ(h.error("plugin:image|size", Json{{"rid", menu[0]}}), invalid_id(menu[0]));
     Json image = h.ok_json("plugin:image|new", red_pixel());
-    EXPECT_EQ(h.error("plugin:menu|items", Json{{"rid", image}, {"kind", "Menu"}}),
-              invalid_id(image));
+    EXPECT_EQ(h.error("plugin:menu|items", Json{{"rid", image}, {"kind", "Menu"}}), invalid_id(image));
 }
 
 TEST(ResourceCommands, CloseSearchesTheWebviewThenTheWindowThenTheApplication) {

@@ -16,20 +16,15 @@ constexpr std::string_view unexpected_kind = "unexpected menu item kind";
 class MenuCommands : public ::testing::Test {
 protected:
     Json create(std::string kind, Json options = nullptr) {
-        return h.ok_json("plugin:menu|new",
-                         {{"kind", kind}, {"options", options}, {"handler", "__CHANNEL__:1"}});
+        return h.ok_json("plugin:menu|new", {{"kind", kind}, {"options", options}, {"handler", "__CHANNEL__:1"}});
     }
-    Json ok(const std::string& word, Json body) {
-        return h.ok_json("plugin:menu|" + word, std::move(body));
-    }
-    std::string error(const std::string& word, Json body) {
-        return h.error("plugin:menu|" + word, std::move(body));
-    }
+    Json ok(const std::string& word, Json body) { return h.ok_json("plugin:menu|" + word, std::move(body)); }
+    std::string error(const std::string& word, Json body) { return h.error("plugin:menu|" + word, std::move(body)); }
 
     // The node behind `[rid, id(, kind)]`.
     std::shared_ptr<MenuNode> node(const Json& ref, MenuKind kind) {
-        auto found = h.shell().webview_resources("main")->get<MenuNode>(ref[0].get<ResourceId>(),
-                                                                        resource_kind_of(kind));
+        auto found =
+            h.shell().webview_resources("main")->get<MenuNode>(ref[0].get<ResourceId>(), resource_kind_of(kind));
         EXPECT_TRUE(found) << ref;
         return found ? *found : nullptr;
     }
@@ -40,9 +35,7 @@ protected:
             out.push_back(fmt::format("{}:{}", menu_kind_name(child->kind()), child->text()));
         return out;
     }
-    static Json target(const Json& ref, std::string kind) {
-        return Json{{"rid", ref[0]}, {"kind", kind}};
-    }
+    static Json target(const Json& ref, std::string kind) { return Json{{"rid", ref[0]}, {"kind", kind}}; }
     static Json with(Json body, const Json& extra) {
         body.update(extra);
         return body;
@@ -56,8 +49,7 @@ TEST_F(MenuCommands, NewAnswersTheRidAndAnIdFromTheSharedCounter) {
     Json second = create("MenuItem");
     ASSERT_EQ(first.size(), 2u);
     ASSERT_TRUE(first[0].is_number_unsigned());
-    EXPECT_EQ(std::stoull(second[1].get<std::string>()),
-              std::stoull(first[1].get<std::string>()) + 1);
+    EXPECT_EQ(std::stoull(second[1].get<std::string>()), std::stoull(first[1].get<std::string>()) + 1);
     EXPECT_EQ(ok("text", target(first, "MenuItem")), "A");
     EXPECT_EQ(ok("is_enabled", target(first, "MenuItem")), true);
     EXPECT_EQ(ok("text", target(second, "MenuItem")), "");
@@ -83,17 +75,13 @@ TEST_F(MenuCommands, NewBuildsEachKindFromTheOptionsItUses) {
     EXPECT_FALSE(node(create("Check", {{"text", "c"}}), MenuKind::Check)->checked());
     EXPECT_EQ(node(create("Icon", options), MenuKind::Icon)->icon(), MenuIcon{NativeIcon{"Add"}});
     EXPECT_EQ(node(create("Predefined", options), MenuKind::Predefined)->text(), "T");
-    EXPECT_EQ(node(create("Predefined", {{"item", "Paste"}}), MenuKind::Predefined)->text(),
-              "&Paste");
-    EXPECT_EQ(
-        node(create("Predefined", {{"item", {{"About", nullptr}}}}), MenuKind::Predefined)->text(),
-        "&About");
+    EXPECT_EQ(node(create("Predefined", {{"item", "Paste"}}), MenuKind::Predefined)->text(), "&Paste");
+    EXPECT_EQ(node(create("Predefined", {{"item", {{"About", nullptr}}}}), MenuKind::Predefined)->text(), "&About");
 
     Json submenu = create("Submenu", options);
     EXPECT_EQ(children(submenu), std::vector<std::string>{"MenuItem:child"});
     EXPECT_EQ(node(submenu, MenuKind::Submenu)->icon(), MenuIcon{NativeIcon{"Add"}});
-    EXPECT_EQ(children(create("Menu", options), "Menu"),
-              std::vector<std::string>{"MenuItem:child"});
+    EXPECT_EQ(children(create("Menu", options), "Menu"), std::vector<std::string>{"MenuItem:child"});
 }
 
 TEST_F(MenuCommands, NewRefusesWhatItCannotBuild) {
@@ -106,11 +94,8 @@ TEST_F(MenuCommands, NewRefusesWhatItCannotBuild) {
          "invalid args `kind` for command `new`: unknown variant `Button`, expected one of `Menu`, "
          "`MenuItem`, "
          "`Predefined`, `Submenu`, `Check`, `Icon`"},
-        {{{"kind", "Menu"}},
-         "invalid args `handler` for command `new`: command new missing required key handler"},
-        {{{"kind", "MenuItem"},
-          {"options", {{"accelerator", "K+Shift"}}},
-          {"handler", "__CHANNEL__:1"}},
+        {{{"kind", "Menu"}}, "invalid args `handler` for command `new`: command new missing required key handler"},
+        {{{"kind", "MenuItem"}, {"options", {{"accelerator", "K+Shift"}}}, {"handler", "__CHANNEL__:1"}},
          "menu error: Invalid accelerator format: \"K+Shift\", an accelerator should have the "
          "modifiers first and "
          "only one main key, for example: \"Shift + Alt + K\""},
@@ -141,17 +126,14 @@ TEST_F(MenuCommands, DefaultMenuHasFourSubmenusHandedOutAfreshEachTime) {
     EXPECT_EQ(first[2][1], std::string(names::window_menu_id));
     EXPECT_EQ(first[3][1], std::string(names::help_menu_id));
 
-    EXPECT_EQ(children(menu, "Menu"), (std::vector<std::string>{"Submenu:File", "Submenu:Edit",
-                                                                "Submenu:Window", "Submenu:Help"}));
-    EXPECT_EQ(children(first[0]),
-              (std::vector<std::string>{"Predefined:Close", "Predefined:&Exit"}));
+    EXPECT_EQ(children(menu, "Menu"),
+              (std::vector<std::string>{"Submenu:File", "Submenu:Edit", "Submenu:Window", "Submenu:Help"}));
+    EXPECT_EQ(children(first[0]), (std::vector<std::string>{"Predefined:Close", "Predefined:&Exit"}));
     EXPECT_EQ(children(first[1]),
-              (std::vector<std::string>{"Predefined:Undo", "Predefined:Redo",
-                                        "Predefined:", "Predefined:Cu&t", "Predefined:&Copy",
-                                        "Predefined:&Paste", "Predefined:Select &All"}));
+              (std::vector<std::string>{"Predefined:Undo", "Predefined:Redo", "Predefined:", "Predefined:Cu&t",
+                                        "Predefined:&Copy", "Predefined:&Paste", "Predefined:Select &All"}));
     EXPECT_EQ(children(first[2]),
-              (std::vector<std::string>{"Predefined:&Minimize", "Predefined:Ma&ximize",
-                                        "Predefined:Close"}));
+              (std::vector<std::string>{"Predefined:&Minimize", "Predefined:Ma&ximize", "Predefined:Close"}));
     auto about = node(first[3], MenuKind::Submenu)->children().at(0);
     EXPECT_EQ(about->predefined(), PredefinedKind::About);
     EXPECT_EQ(about->about()->name, "Vornex");
@@ -201,17 +183,15 @@ TEST_F(MenuCommands, CommandsRefuseKindsTheyDoNotServe) {
 TEST_F(MenuCommands, AppendReadsEachElementByItsShape) {
     Json menu = create("Menu");
     Json existing = create("MenuItem", {{"text", "old"}});
-    ok("append",
-       with(target(menu, "Menu"), {{"items",
-                                    {{{"text", "A"}, {"checked", true}},
-                                     {{"text", "A"}},
-                                     Json::array({existing[0], "MenuItem"}),
-                                     {{"item", "Separator"}},
-                                     {{"text", "I"}, {"icon", "Folder"}},
-                                     {{"text", "S"}, {"items", {{{"text", "inner"}}}}}}}}));
-    EXPECT_EQ(children(menu, "Menu"),
-              (std::vector<std::string>{"Check:A", "MenuItem:A", "MenuItem:old",
-                                        "Predefined:", "Icon:I", "Submenu:S"}));
+    ok("append", with(target(menu, "Menu"), {{"items",
+                                              {{{"text", "A"}, {"checked", true}},
+                                               {{"text", "A"}},
+                                               Json::array({existing[0], "MenuItem"}),
+                                               {{"item", "Separator"}},
+                                               {{"text", "I"}, {"icon", "Folder"}},
+                                               {{"text", "S"}, {"items", {{{"text", "inner"}}}}}}}}));
+    EXPECT_EQ(children(menu, "Menu"), (std::vector<std::string>{"Check:A", "MenuItem:A", "MenuItem:old",
+                                                                "Predefined:", "Icon:I", "Submenu:S"}));
     EXPECT_EQ(ok("items", target(menu, "Menu"))[2][1], existing[1]);
     EXPECT_EQ(error("append", with(target(menu, "Menu"), {{"items", {{{"bad", 1}}}}})),
               "invalid args `items` for command `append`: data did not match any variant of "
@@ -221,30 +201,24 @@ TEST_F(MenuCommands, AppendReadsEachElementByItsShape) {
 TEST_F(MenuCommands, PrependReversesAndInsertKeepsOrder) {
     Json menu = create("Menu", {{"items", {{{"text", "x"}}, {{"text", "y"}}}}});
     ok("prepend", with(target(menu, "Menu"), {{"items", {{{"text", "A"}}, {{"text", "B"}}}}}));
-    ok("insert", with(target(menu, "Menu"),
-                      {{"items", {{{"text", "1"}}, {{"text", "2"}}}}, {"position", 3}}));
-    EXPECT_EQ(children(menu, "Menu"),
-              (std::vector<std::string>{"MenuItem:B", "MenuItem:A", "MenuItem:x", "MenuItem:1",
-                                        "MenuItem:2", "MenuItem:y"}));
+    ok("insert", with(target(menu, "Menu"), {{"items", {{{"text", "1"}}, {{"text", "2"}}}}, {"position", 3}}));
+    EXPECT_EQ(children(menu, "Menu"), (std::vector<std::string>{"MenuItem:B", "MenuItem:A", "MenuItem:x", "MenuItem:1",
+                                                                "MenuItem:2", "MenuItem:y"}));
 
-    EXPECT_EQ(error("insert",
-                    with(target(menu, "Menu"), {{"items", {{{"text", "z"}}}}, {"position", 7}})),
+    EXPECT_EQ(error("insert", with(target(menu, "Menu"), {{"items", {{{"text", "z"}}}}, {"position", 7}})),
               "menu error: position 7 is past the end of the menu, which has 6 items");
     EXPECT_EQ(node(menu, MenuKind::Menu)->child_count(), 6u);
 }
 
 TEST_F(MenuCommands, TheFirstElementThatFailsEndsTheCallKeepingWhatCameBefore) {
     Json menu = create("Menu");
-    EXPECT_EQ(
-        error("append", with(target(menu, "Menu"), {{"items",
-                                                     {{{"text", "A"}},
-                                                      {{"text", "B"}, {"accelerator", "Ctrl++K"}},
-                                                      {{"text", "C"}}}}})),
-        "menu error: Found empty token while parsing accelerator: Ctrl++K");
+    EXPECT_EQ(error("append",
+                    with(target(menu, "Menu"),
+                         {{"items", {{{"text", "A"}}, {{"text", "B"}, {"accelerator", "Ctrl++K"}}, {{"text", "C"}}}}})),
+              "menu error: Found empty token while parsing accelerator: Ctrl++K");
     EXPECT_EQ(children(menu, "Menu"), std::vector<std::string>{"MenuItem:A"});
-    EXPECT_EQ(
-        error("append", with(target(menu, "Menu"), {{"items", {Json::array({12345, "Check"})}}})),
-        "The resource id 12345 is invalid.");
+    EXPECT_EQ(error("append", with(target(menu, "Menu"), {{"items", {Json::array({12345, "Check"})}}})),
+              "The resource id 12345 is invalid.");
 }
 
 TEST_F(MenuCommands, SubmenusCannotEndUpInsideThemselves) {
@@ -252,8 +226,7 @@ TEST_F(MenuCommands, SubmenusCannotEndUpInsideThemselves) {
     const Json self = Json::array({submenu[0], "Submenu"});
     EXPECT_EQ(error("append", with(target(submenu, "Submenu"), {{"items", {self}}})),
               "menu error: a submenu cannot be placed inside itself");
-    EXPECT_EQ(error("append", with(target(submenu, "Submenu"),
-                                   {{"items", {{{"text", "T"}, {"items", {self}}}}}})),
+    EXPECT_EQ(error("append", with(target(submenu, "Submenu"), {{"items", {{{"text", "T"}, {"items", {self}}}}}})),
               "menu error: a submenu cannot be placed inside itself");
     EXPECT_EQ(node(submenu, MenuKind::Submenu)->child_count(), 0u);
 }
@@ -263,11 +236,8 @@ TEST_F(MenuCommands, RemoveAndRemoveAt) {
     Json loose = create("MenuItem");
     Json items = ok("items", target(menu, "Menu"));
 
-    EXPECT_EQ(ok("remove",
-                 with(target(menu, "Menu"), {{"item", Json::array({items[0][0], "MenuItem"})}})),
-              nullptr);
-    EXPECT_EQ(error("remove",
-                    with(target(menu, "Menu"), {{"item", Json::array({loose[0], "MenuItem"})}})),
+    EXPECT_EQ(ok("remove", with(target(menu, "Menu"), {{"item", Json::array({items[0][0], "MenuItem"})}})), nullptr);
+    EXPECT_EQ(error("remove", with(target(menu, "Menu"), {{"item", Json::array({loose[0], "MenuItem"})}})),
               "menu error: the item is not in this menu");
     EXPECT_EQ(ok("remove_at", with(target(menu, "Menu"), {{"position", 1}})), nullptr);
     Json removed = ok("remove_at", with(target(menu, "Menu"), {{"position", 0}}));
@@ -298,8 +268,7 @@ TEST_F(MenuCommands, AcceleratorsAreParsedOrRefusedAsMenuErrors) {
     Json item = create("MenuItem");
     const Json t = target(item, "MenuItem");
     EXPECT_EQ(ok("set_accelerator", with(t, {{"accelerator", "CmdOrCtrl+Shift+k"}})), nullptr);
-    EXPECT_EQ(windows_display_text(node(item, MenuKind::Item)->accelerator().value()),
-              "Ctrl+Shift+K");
+    EXPECT_EQ(windows_display_text(node(item, MenuKind::Item)->accelerator().value()), "Ctrl+Shift+K");
     EXPECT_EQ(ok("set_accelerator", with(t, {{"accelerator", nullptr}})), nullptr);
     EXPECT_FALSE(node(item, MenuKind::Item)->accelerator());
 
@@ -312,19 +281,15 @@ TEST_F(MenuCommands, AcceleratorsAreParsedOrRefusedAsMenuErrors) {
         {"Ctrl+Foo", parse_accelerator("Ctrl+Foo").error()},
     };
     for (const auto& [text, message] : refused)
-        EXPECT_EQ(error("set_accelerator", with(t, {{"accelerator", text}})),
-                  "menu error: " + message);
+        EXPECT_EQ(error("set_accelerator", with(t, {{"accelerator", text}})), "menu error: " + message);
 }
 
 TEST_F(MenuCommands, IconsMustBeNativeNamesOrWellFormedRgba) {
     Json icon = create("Icon", {{"text", "i"}});
     const Json t = target(icon, "Icon");
-    Json short_image =
-        h.ok_json("plugin:image|new", {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}});
-    Json good_image =
-        h.ok_json("plugin:image|new", {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}});
-    const std::string bad_length =
-        "menu error: image data length 3 does not match 1x1 RGBA (expected 4 bytes)";
+    Json short_image = h.ok_json("plugin:image|new", {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}});
+    Json good_image = h.ok_json("plugin:image|new", {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}});
+    const std::string bad_length = "menu error: image data length 3 does not match 1x1 RGBA (expected 4 bytes)";
     const std::pair<Json, std::string> refused[] = {
         {Json{{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}}, bad_length},
         {short_image, bad_length},
@@ -342,29 +307,24 @@ TEST_F(MenuCommands, IconsMustBeNativeNamesOrWellFormedRgba) {
     EXPECT_FALSE(node(icon, MenuKind::Icon)->icon());
 
     EXPECT_EQ(ok("set_icon", with(t, {{"icon", good_image}})), nullptr);
-    EXPECT_EQ(std::get<std::shared_ptr<const Image>>(*node(icon, MenuKind::Icon)->icon())->rgba(),
-              (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(std::get<std::shared_ptr<const Image>>(*node(icon, MenuKind::Icon)->icon())->rgba(), (Bytes{1, 2, 3, 4}));
     EXPECT_EQ(ok("set_icon", with(t, {{"icon", nullptr}})), nullptr);
     EXPECT_FALSE(node(icon, MenuKind::Icon)->icon());
 
     Json menu = create("Menu");
+    EXPECT_EQ(error("append", with(target(menu, "Menu"),
+                                   {{"items", {{{"text", "S"}, {"items", Json::array()}, {"icon", short_image}}}}})),
+              bad_length);
     EXPECT_EQ(
-        error(
-            "append",
-            with(target(menu, "Menu"),
-                 {{"items", {{{"text", "S"}, {"items", Json::array()}, {"icon", short_image}}}}})),
-        bad_length);
-    EXPECT_EQ(
-        error("append", with(target(menu, "Menu"),
-                             {{"items", {{{"item", {{"About", {{"icon", short_image}}}}}}}}})),
+        error("append", with(target(menu, "Menu"), {{"items", {{{"item", {{"About", {{"icon", short_image}}}}}}}}})),
         bad_length);
 }
 
 TEST_F(MenuCommands, MacosRolesOnlyCheckTheRid) {
     for (std::string word : {"set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"}) {
         EXPECT_EQ(ok(word, {{"rid", 123456}}), nullptr);
-        EXPECT_EQ(error(word, {{"rid", -1}}), "invalid args `rid` for command `" + word +
-                                                  "`: invalid value: integer `-1`, expected u32");
+        EXPECT_EQ(error(word, {{"rid", -1}}),
+                  "invalid args `rid` for command `" + word + "`: invalid value: integer `-1`, expected u32");
     }
 }
 

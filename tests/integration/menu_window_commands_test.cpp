@@ -13,29 +13,21 @@ namespace {
 class MenuWindows : public ::testing::Test {
 protected:
     Json create(std::string kind, Json options = nullptr, std::string handler = "__CHANNEL__:1") {
-        return h.ok_json("plugin:menu|new",
-                         {{"kind", kind}, {"options", options}, {"handler", handler}});
+        return h.ok_json("plugin:menu|new", {{"kind", kind}, {"options", options}, {"handler", handler}});
     }
-    Json ok(const std::string& word, Json body) {
-        return h.ok_json("plugin:menu|" + word, std::move(body));
-    }
+    Json ok(const std::string& word, Json body) { return h.ok_json("plugin:menu|" + word, std::move(body)); }
     std::shared_ptr<MenuNode> node(const Json& ref, ResourceKind kind) {
-        return h.shell()
-            .webview_resources("main")
-            ->get<MenuNode>(ref[0].get<ResourceId>(), kind)
-            .value();
+        return h.shell().webview_resources("main")->get<MenuNode>(ref[0].get<ResourceId>(), kind).value();
     }
     // The scripts that reached the page since the last look.
     std::vector<std::string> page_scripts() {
         std::vector<std::string> scripts;
-        for (auto& evaluated : h.platform().take_evaluated())
-            scripts.push_back(std::move(evaluated.script));
+        for (auto& evaluated : h.platform().take_evaluated()) scripts.push_back(std::move(evaluated.script));
         return scripts;
     }
-    static std::string delivery(std::uint32_t callback, std::string_view item_id,
-                                std::uint32_t index = 0) {
-        return fmt::format("window['{}'].runCallback({}, {{ message: \"{}\", index: {} }})",
-                           names::internals_object, callback, item_id, index);
+    static std::string delivery(std::uint32_t callback, std::string_view item_id, std::uint32_t index = 0) {
+        return fmt::format("window['{}'].runCallback({}, {{ message: \"{}\", index: {} }})", names::internals_object,
+                           callback, item_id, index);
     }
 
     testing::HeadlessHarness h;
@@ -93,9 +85,8 @@ TEST_F(MenuWindows, PopupShowsAtTheGivenPositionInPhysicalPixels) {
         EXPECT_EQ(h.platform().popups().back().at, expected) << at;
         EXPECT_EQ(h.platform().popups().back().window, "main");
     }
-    EXPECT_EQ(h.error("plugin:menu|popup", Json{{"rid", submenu[0]},
-                                                {"kind", "Submenu"},
-                                                {"at", {{"Physical", {{"x", 1.5}, {"y", 0}}}}}}),
+    EXPECT_EQ(h.error("plugin:menu|popup",
+                      Json{{"rid", submenu[0]}, {"kind", "Submenu"}, {"at", {{"Physical", {{"x", 1.5}, {"y", 0}}}}}}),
               "invalid args `at` for command `popup`: invalid type: map, expected a Physical or "
               "Logical position");
 }
@@ -103,8 +94,7 @@ TEST_F(MenuWindows, PopupShowsAtTheGivenPositionInPhysicalPixels) {
 TEST_F(MenuWindows, WindowLayerFailuresComeBackAsRuntimeErrors) {
     Json menu = create("Menu");
     h.platform().fail_queries("the window is gone");
-    EXPECT_EQ(h.error("plugin:menu|set_as_window_menu", Json{{"rid", menu[0]}}),
-              "runtime error: the window is gone");
+    EXPECT_EQ(h.error("plugin:menu|set_as_window_menu", Json{{"rid", menu[0]}}), "runtime error: the window is gone");
     EXPECT_EQ(h.error("plugin:menu|popup", Json{{"rid", menu[0]}, {"kind", "Menu"}}),
               "runtime error: the window is gone");
 }
@@ -116,8 +106,7 @@ TEST_F(MenuWindows, ActivatingAnItemSendsItsIdToItsChannel) {
                   {"kind", "Menu"},
                   {"items",
                    {{{"text", "B"}, {"id", "b"}, {"handler", "__CHANNEL__:78"}},
-                    {{"text", "S"},
-                     {"items", {{{"text", "C"}, {"id", "c"}, {"handler", "__CHANNEL__:79"}}}}}}}});
+                    {{"text", "S"}, {"items", {{{"text", "C"}, {"id", "c"}, {"handler", "__CHANNEL__:79"}}}}}}}});
     page_scripts();
 
     const std::string item_id = item[1].get<std::string>();
@@ -127,21 +116,19 @@ TEST_F(MenuWindows, ActivatingAnItemSendsItsIdToItsChannel) {
     h.platform().activate_menu_item(item_id);
     h.platform().activate_menu_item("nobody");
     h.platform().pump();
-    EXPECT_EQ(page_scripts(),
-              (std::vector<std::string>{delivery(77, item_id), delivery(78, "b"), delivery(79, "c"),
-                                        delivery(77, item_id, 1)}));
+    EXPECT_EQ(page_scripts(), (std::vector<std::string>{delivery(77, item_id), delivery(78, "b"), delivery(79, "c"),
+                                                        delivery(77, item_id, 1)}));
 }
 
 TEST_F(MenuWindows, AnElementThatFailsRegistersNoHandler) {
     Json menu = create("Menu");
-    h.error("plugin:menu|append",
-            Json{{"rid", menu[0]},
-                 {"kind", "Menu"},
-                 {"items",
-                  {{{"text", "S"},
-                    {"items",
-                     {{{"text", "ok"}, {"id", "inner"}, {"handler", "__CHANNEL__:5"}},
-                      {{"text", "bad"}, {"accelerator", "Ctrl+Foo"}}}}}}}});
+    h.error("plugin:menu|append", Json{{"rid", menu[0]},
+                                       {"kind", "Menu"},
+                                       {"items",
+                                        {{{"text", "S"},
+                                          {"items",
+                                           {{{"text", "ok"}, {"id", "inner"}, {"handler", "__CHANNEL__:5"}},
+                                            {{"text", "bad"}, {"accelerator", "Ctrl+Foo"}}}}}}}});
     page_scripts();
     h.platform().activate_menu_item("inner");
     h.platform().pump();

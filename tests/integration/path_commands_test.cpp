@@ -19,8 +19,7 @@ struct PathCase {
 
 // The refusal of a "directory" that is not one of 1 to 23; `problem` is the reader's description.
 std::string directory_refused(std::string_view problem) {
-    return std::string("invalid args `directory` for command `resolve_directory`: ") +
-           std::string(problem) +
+    return std::string("invalid args `directory` for command `resolve_directory`: ") + std::string(problem) +
            ", expected one of 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, "
            "20, "
            "21, 22, 23";
@@ -63,23 +62,11 @@ TEST(PathCommands, EdgeCasesAnswerAsWindowsDoes) {
             {"resolve", {{"paths", {R"(C:\x)", "..", "y"}}}, R"(C:\y)", ""},
             {"resolve", {{"paths", {"a"}}}, R"(C:\work\a)", ""},
 
-            {"resolve_directory",
-             {{"directory", 17}},
-             R"(C:\Users\vornex\AppData\Local\com.vornex.desktop\logs)",
-             ""},
-            {"resolve_directory",
-             {{"directory", 11}, {"path", "../x"}},
-             R"(C:\Program Files\Vornex\_up_\x)",
-             ""},
+            {"resolve_directory", {{"directory", 17}}, R"(C:\Users\vornex\AppData\Local\com.vornex.desktop\logs)", ""},
+            {"resolve_directory", {{"directory", 11}, {"path", "../x"}}, R"(C:\Program Files\Vornex\_up_\x)", ""},
             {"resolve_directory", {{"directory", 19}}, nullptr, "unknown path"},
-            {"resolve_directory",
-             {{"directory", 0}},
-             nullptr,
-             directory_refused("invalid value: integer `0`")},
-            {"resolve_directory",
-             {{"directory", 24}},
-             nullptr,
-             directory_refused("invalid value: integer `24`")},
+            {"resolve_directory", {{"directory", 0}}, nullptr, directory_refused("invalid value: integer `0`")},
+            {"resolve_directory", {{"directory", 24}}, nullptr, directory_refused("invalid value: integer `24`")},
             {"resolve_directory", {{"directory", 14}, {"path", R"(D:\other)"}}, R"(D:\other)", ""},
 
             {"dirname", {{"path", R"(C:\a\b\)"}}, R"(C:\a)", ""},
@@ -138,10 +125,7 @@ TEST(PathCommands, ResolveDirectoryMapsEveryBaseFolder) {
     };
     std::vector<PathCase> cases;
     for (const auto& [number, folder] : folders)
-        cases.push_back({"resolve_directory",
-                         {{"directory", number}},
-                         folder,
-                         folder.is_null() ? "unknown path" : ""});
+        cases.push_back({"resolve_directory", {{"directory", number}}, folder, folder.is_null() ? "unknown path" : ""});
     expect_answers(h, cases);
 }
 
@@ -150,82 +134,60 @@ TEST(PathCommands, ResolveDirectoryAppendsPathWithTheJoinRule) {
     expect_answers(
         h, {
                // Resource paths are rebuilt so they stay below the executable's folder.
-               {"resolve_directory",
-                {{"directory", 11}, {"path", R"(\x)"}},
-                R"(C:\Program Files\Vornex\_root_\x)",
-                ""},
+               {"resolve_directory", {{"directory", 11}, {"path", R"(\x)"}}, R"(C:\Program Files\Vornex\_root_\x)", ""},
                {"resolve_directory",
                 {{"directory", 11}, {"path", R"(D:\x\..\..\y)"}},
                 R"(C:\Program Files\Vornex\_root_\x\_up_\_up_\y)",
                 ""},
-               {"resolve_directory",
-                {{"directory", 11}, {"path", "./a/b"}},
-                R"(C:\Program Files\Vornex\a\b)",
-                ""},
+               {"resolve_directory", {{"directory", 11}, {"path", "./a/b"}}, R"(C:\Program Files\Vornex\a\b)", ""},
                // Elsewhere a rooted path keeps only the folder's drive, a drive path replaces it.
                {"resolve_directory", {{"directory", 13}, {"path", R"(\x)"}}, R"(C:\x)", ""},
                {"resolve_directory", {{"directory", 15}, {"path", "D:x"}}, "D:x", ""},
-               {"resolve_directory",
-                {{"directory", 12}, {"path", "x"}},
-                R"(C:\Users\vornex\AppData\Local\Temp\x)",
-                ""},
-               {"resolve_directory",
-                {{"directory", 6}, {"path", nullptr}},
-                R"(C:\Users\vornex\Documents)",
-                ""},
-               {"resolve_directory",
-                {{"directory", 14}, {"path", R"(\\?\C:\Users\x)"}},
-                R"(C:\Users\x)",
-                ""},
+               {"resolve_directory", {{"directory", 12}, {"path", "x"}}, R"(C:\Users\vornex\AppData\Local\Temp\x)", ""},
+               {"resolve_directory", {{"directory", 6}, {"path", nullptr}}, R"(C:\Users\vornex\Documents)", ""},
+               {"resolve_directory", {{"directory", 14}, {"path", R"(\\?\C:\Users\x)"}}, R"(C:\Users\x)", ""},
            });
 }
 
 TEST(PathCommands, BadArgumentsAreRefusedByKey) {
     HeadlessHarness h;
     expect_answers(
-        h,
-        {
-            {"join", Json::object(), nullptr,
-             "invalid args `paths` for command `join`: command join missing required key paths"},
-            {"join",
-             {{"paths", "a"}},
-             nullptr,
-             R"(invalid args `paths` for command `join`: invalid type: string "a", expected a sequence)"},
-            {"resolve",
-             {{"paths", {"a", 1}}},
-             nullptr,
-             "invalid args `paths` for command `resolve`: invalid type: integer `1`, expected a "
-             "string"},
-            {"normalize",
-             {{"path", nullptr}},
-             nullptr,
-             "invalid args `path` for command `normalize`: invalid type: null, expected a string"},
-            {"basename",
-             {{"path", "a"}, {"ext", 5}},
-             nullptr,
-             "invalid args `ext` for command `basename`: invalid type: integer `5`, expected a "
-             "string"},
-            {"resolve_directory",
-             {{"directory", 1}, {"path", true}},
-             nullptr,
-             "invalid args `path` for command `resolve_directory`: invalid type: boolean `true`, "
-             "expected a string"},
-            {"resolve_directory",
-             {{"directory", "3"}},
-             nullptr,
-             directory_refused("invalid type: string \"3\"")},
-            {"resolve_directory",
-             {{"directory", 2.0}},
-             nullptr,
-             directory_refused("invalid type: floating point `2.0`")},
-            {"resolve_directory",
-             {{"directory", -1}},
-             nullptr,
-             directory_refused("invalid value: integer `-1`")},
-            {"dirname", Json::array({"a"}), nullptr,
-             "invalid args `path` for command `dirname`: command dirname missing required key "
-             "path"},
-        });
+        h, {
+               {"join", Json::object(), nullptr,
+                "invalid args `paths` for command `join`: command join missing required key paths"},
+               {"join",
+                {{"paths", "a"}},
+                nullptr,
+                R"(invalid args `paths` for command `join`: invalid type: string "a", expected a sequence)"},
+               {"resolve",
+                {{"paths", {"a", 1}}},
+                nullptr,
+                "invalid args `paths` for command `resolve`: invalid type: integer `1`, expected a "
+                "string"},
+               {"normalize",
+                {{"path", nullptr}},
+                nullptr,
+                "invalid args `path` for command `normalize`: invalid type: null, expected a string"},
+               {"basename",
+                {{"path", "a"}, {"ext", 5}},
+                nullptr,
+                "invalid args `ext` for command `basename`: invalid type: integer `5`, expected a "
+                "string"},
+               {"resolve_directory",
+                {{"directory", 1}, {"path", true}},
+                nullptr,
+                "invalid args `path` for command `resolve_directory`: invalid type: boolean `true`, "
+                "expected a string"},
+               {"resolve_directory", {{"directory", "3"}}, nullptr, directory_refused("invalid type: string \"3\"")},
+               {"resolve_directory",
+                {{"directory", 2.0}},
+                nullptr,
+                directory_refused("invalid type: floating point `2.0`")},
+               {"resolve_directory", {{"directory", -1}}, nullptr, directory_refused("invalid value: integer `-1`")},
+               {"dirname", Json::array({"a"}), nullptr,
+                "invalid args `path` for command `dirname`: command dirname missing required key "
+                "path"},
+           });
 
     auto raw = h.call("plugin:path|is_absolute", Bytes{'C', ':'});
     ASSERT_TRUE(raw && !raw->has_value());
@@ -240,18 +202,14 @@ TEST(PathCommands, FoldersAreReadAtEachCall) {
     h.platform().set_system_folder(SystemFolder::Current, R"(D:\projects)");
     EXPECT_EQ(h.ok_json("plugin:path|resolve", {{"paths", {"a"}}}), R"(D:\projects\a)");
 
-    h.platform().set_system_folder(SystemFolder::Current,
-                                   std::unexpected("Access is denied. (os error 5)"));
+    h.platform().set_system_folder(SystemFolder::Current, std::unexpected("Access is denied. (os error 5)"));
     EXPECT_EQ(h.error("plugin:path|resolve", Json{{"paths", {R"(C:\absolute)"}}}),
               "failed to read current dir: Access is denied. (os error 5)");
 
-    h.platform().set_system_folder(SystemFolder::LocalAppData,
-                                   std::unexpected("The system cannot find the file"));
+    h.platform().set_system_folder(SystemFolder::LocalAppData, std::unexpected("The system cannot find the file"));
     EXPECT_EQ(h.error("plugin:path|resolve_directory", Json{{"directory", 17}}), "unknown path");
-    EXPECT_EQ(h.error("plugin:path|resolve_directory", Json{{"directory", 2}, {"path", "x"}}),
-              "unknown path");
-    EXPECT_EQ(h.ok_json("plugin:path|resolve_directory", {{"directory", 3}}),
-              R"(C:\Users\vornex\AppData\Roaming)");
+    EXPECT_EQ(h.error("plugin:path|resolve_directory", Json{{"directory", 2}, {"path", "x"}}), "unknown path");
+    EXPECT_EQ(h.ok_json("plugin:path|resolve_directory", {{"directory", 3}}), R"(C:\Users\vornex\AppData\Roaming)");
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ TEST(WebviewCommands, RefusalsAndFailures) {
     }
 
     h.platform().fail_queries("the webview has gone away");
-    EXPECT_EQ(h.error("plugin:webview|webview_position"),
-              "runtime error: the webview has gone away");
+    EXPECT_EQ(h.error("plugin:webview|webview_position"), "runtime error: the webview has gone away");
     EXPECT_EQ(h.error("plugin:webview|webview_size"), "runtime error: the webview has gone away");
 }
 

@@ -101,8 +101,8 @@ TEST(WindowCommands, EachStateWordReadsItsOwnFlag) {
 
 TEST(WindowCommands, MonitorsAndCursor) {
     HeadlessHarness h;
-    const std::string all = "[" + std::string(display1) + "," + std::string(display2) + "," +
-                            std::string(display3) + "]";
+    const std::string all =
+        "[" + std::string(display1) + "," + std::string(display2) + "," + std::string(display3) + "]";
     EXPECT_EQ(answer_text(h, "primary_monitor"), display1);
     EXPECT_EQ(answer_text(h, "available_monitors"), all);
     EXPECT_EQ(answer_text(h, "current_monitor"), display1);
@@ -116,8 +116,7 @@ TEST(WindowCommands, MonitorsAndCursor) {
     h.platform().cursor() = PixelPointF{-10, 3};
     EXPECT_EQ(answer_text(h, "cursor_position"), R"({"x":-10.0,"y":3.0})");
     h.platform().cursor().reset();
-    EXPECT_EQ(h.error("plugin:window|cursor_position"),
-              "runtime error: failed to get cursor position");
+    EXPECT_EQ(h.error("plugin:window|cursor_position"), "runtime error: failed to get cursor position");
 
     h.platform().monitors().clear();
     EXPECT_EQ(answer_text(h, "primary_monitor"), "null");
@@ -131,10 +130,9 @@ TEST(WindowCommands, MonitorFromPointUsesHalfOpenBounds) {
         Json x, y;
         std::string_view answer;
     } cases[] = {
-        {0, 0, display1},       {1919.5, 1079.9, display1}, {1920, 0, display2},
-        {4479, 1439, display2}, {4480, 0, "null"},          {-1280, -200, display3},
-        {-0.5, 823, display3},  {-1, 824, "null"},          {100, 1080, "null"},
-        {-1281, 0, "null"},     {2000.25, -0.1, "null"},
+        {0, 0, display1},    {1919.5, 1079.9, display1}, {1920, 0, display2},     {4479, 1439, display2},
+        {4480, 0, "null"},   {-1280, -200, display3},    {-0.5, 823, display3},   {-1, 824, "null"},
+        {100, 1080, "null"}, {-1281, 0, "null"},         {2000.25, -0.1, "null"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x.dump() + "," + c.y.dump());
@@ -207,9 +205,8 @@ TEST(WindowCommands, LabelsThatNameNoWindowAreRefused) {
 TEST(WindowCommands, WindowLayerFailuresAreRuntimeErrors) {
     HeadlessHarness h;
     h.platform().fail_queries("the window has gone away");
-    for (std::string word :
-         {"scale_factor", "inner_size", "is_focused", "title", "theme", "current_monitor",
-          "primary_monitor", "available_monitors", "cursor_position", "internal_toggle_maximize"}) {
+    for (std::string word : {"scale_factor", "inner_size", "is_focused", "title", "theme", "current_monitor",
+                             "primary_monitor", "available_monitors", "cursor_position", "internal_toggle_maximize"}) {
         SCOPED_TRACE(word);
         EXPECT_EQ(h.error("plugin:window|" + word), "runtime error: the window has gone away");
     }
@@ -232,8 +229,7 @@ TEST(WindowCommands, ClosedEventLoopIsARuntimeError) {
     request.page_url = testing::app_page_url();
     request.body = Json::object();
     request.invoke_key = h.invoke_key();
-    h.shell().invoke("main", std::move(request),
-                     [&answer](Reply reply) { answer.set_value(std::move(reply)); });
+    h.shell().invoke("main", std::move(request), [&answer](Reply reply) { answer.set_value(std::move(reply)); });
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     auto reply = answered.get();
     ASSERT_FALSE(reply.has_value());

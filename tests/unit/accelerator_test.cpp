@@ -122,8 +122,7 @@ std::string ascii_case(std::string text, int (*convert)(int)) {
 TEST(Accelerator, EveryKeyNameAndAliasInAnyCaseAloneAndAfterModifiers) {
     for (const auto& c : every_key_name()) {
         SCOPED_TRACE(c.name);
-        for (const auto& name :
-             {c.name, ascii_case(c.name, ::tolower), ascii_case(c.name, ::toupper)}) {
+        for (const auto& name : {c.name, ascii_case(c.name, ::tolower), ascii_case(c.name, ::toupper)}) {
             const auto alone = parse_accelerator(name);
             ASSERT_TRUE(alone.has_value()) << alone.error();
             EXPECT_EQ(*alone, (Accelerator{{}, c.key}));
@@ -171,8 +170,7 @@ TEST(Accelerator, ModifierAliases) {
         {"Shift", Modifier::Shift},
     };
     for (const auto& c : cases) {
-        for (const auto& name :
-             {std::string(c.name), ascii_case(c.name, ::tolower), ascii_case(c.name, ::toupper)}) {
+        for (const auto& name : {std::string(c.name), ascii_case(c.name, ::tolower), ascii_case(c.name, ::toupper)}) {
             const auto parsed = parse_accelerator(name + "+K");
             ASSERT_TRUE(parsed.has_value()) << name << ": " << parsed.error();
             EXPECT_EQ(*parsed, (Accelerator{c.modifier, Key::K})) << name;
@@ -187,10 +185,7 @@ TEST(Accelerator, CombinedModifiersAndTheirOrderInOutput) {
         const char* display;
         const char* gtk;
     } cases[] = {
-        {"CmdOrCtrl+Shift+k",
-         {Modifier::Ctrl | Modifier::Shift, Key::K},
-         "Ctrl+Shift+K",
-         "<Control><Shift>k"},
+        {"CmdOrCtrl+Shift+k", {Modifier::Ctrl | Modifier::Shift, Key::K}, "Ctrl+Shift+K", "<Control><Shift>k"},
         {"Alt+F4", {Modifier::Alt, Key::F4}, "Alt+F4", "<Alt>F4"},
         {"super+alt+shift+ctrl+PageDown",
          {Modifier::Ctrl | Modifier::Shift | Modifier::Alt | Modifier::Super, Key::PageDown},

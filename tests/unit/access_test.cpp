@@ -24,9 +24,15 @@ TEST(AccessTable, GrantsExactlyTheRootSetExpansion) {
         auto split = split_command(key);
         per_namespace[std::string(split.ns)]++;
     }
-    EXPECT_EQ(per_namespace, (std::map<std::string, int>{{"app", 7}, {"event", 4}, {"image", 5}, {"menu", 22},
-                                                         {"path", 8}, {"resources", 1}, {"tray", 11},
-                                                         {"webview", 4}, {"window", 26}}));
+    EXPECT_EQ(per_namespace, (std::map<std::string, int>{{"app", 7},
+                                                         {"event", 4},
+                                                         {"image", 5},
+                                                         {"menu", 22},
+                                                         {"path", 8},
+                                                         {"resources", 1},
+                                                         {"tray", 11},
+                                                         {"webview", 4},
+                                                         {"window", 26}}));
     EXPECT_TRUE(table.allowed.contains("plugin:app|vornex_version"));
     EXPECT_TRUE(table.allowed.contains("plugin:window|internal_toggle_maximize"));
 }
@@ -78,12 +84,24 @@ TEST(LabelPattern, MatchesShellStyleWildcardsOnTheWholeLabel) {
         const char* label;
         bool matches;
     } cases[] = {
-        {"main", "main", true},     {"main", "main2", false},   {"main", "Main", false},
-        {"main", "", false},        {"m?in", "main", true},     {"m*", "main", true},
-        {"*", "", true},            {"*n", "main", true},       {"*x", "main", false},
-        {"[lm]ain", "main", true},  {"[!m]ain", "main", false}, {"[a-z]ain", "main", true},
-        {"[!a-z]ain", "Main", true}, {"ma[", "ma[", true},      {"a*b*c", "aXbYbZc", true},
-        {"a*b*c", "aXbYbZ", false}, {"?", "é", true},           {"**a**", "bab", true},
+        {"main", "main", true},
+        {"main", "main2", false},
+        {"main", "Main", false},
+        {"main", "", false},
+        {"m?in", "main", true},
+        {"m*", "main", true},
+        {"*", "", true},
+        {"*n", "main", true},
+        {"*x", "main", false},
+        {"[lm]ain", "main", true},
+        {"[!m]ain", "main", false},
+        {"[a-z]ain", "main", true},
+        {"[!a-z]ain", "Main", true},
+        {"ma[", "ma[", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"?", "é", true},
+        {"**a**", "bab", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LabelPattern(c.pattern).matches(c.label), c.matches) << c.pattern << " ~ " << c.label;

@@ -95,13 +95,11 @@ TEST(EventName, RejectsMalformedUtf8) {
 // catches off-by-one faults in the search and the decoder at every boundary.
 TEST(EventName, AgreesWithTheTableAtEveryRangeEdge) {
     const auto expect = [](char32_t c, bool valid) {
-        EXPECT_EQ(is_valid_event_name(utf8(c)), valid)
-            << "U+" << std::hex << static_cast<std::uint32_t>(c);
+        EXPECT_EQ(is_valid_event_name(utf8(c)), valid) << "U+" << std::hex << static_cast<std::uint32_t>(c);
     };
     // Outside neighbours that are separators, surrogates or past U+10FFFF say nothing.
     const auto plain_outsider = [](char32_t c) {
-        return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) && c != '-' && c != '/' && c != ':' &&
-               c != '_';
+        return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) && c != '-' && c != '/' && c != ':' && c != '_';
     };
     for (const auto& range : unicode_tables::letter_or_digit) {
         expect(range.first, true);

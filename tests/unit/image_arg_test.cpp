@@ -11,8 +11,7 @@
 namespace vornex {
 namespace {
 
-constexpr std::string_view no_image_variant =
-    "data did not match any variant of untagged enum ImageArgument";
+constexpr std::string_view no_image_variant = "data did not match any variant of untagged enum ImageArgument";
 
 TEST(ImageArgument, FormsAreTriedInOrder) {
     struct Case {
@@ -56,10 +55,8 @@ TEST(ImageArgument, OnlyRgbaDataAndKnownImagesResolve) {
     auto image = std::make_shared<Image>(Bytes{1, 2, 3, 4}, 1, 1);
     const ResourceId image_id = table.add(image);
 
-    EXPECT_EQ(resolve_image(ImagePath{"a.png"}, table).error(),
-              "expected RGBA image data, found a file path");
-    EXPECT_EQ(resolve_image(EncodedImageBytes{{137, 80}}, table).error(),
-              "expected RGBA image data, found raw bytes");
+    EXPECT_EQ(resolve_image(ImagePath{"a.png"}, table).error(), "expected RGBA image data, found a file path");
+    EXPECT_EQ(resolve_image(EncodedImageBytes{{137, 80}}, table).error(), "expected RGBA image data, found raw bytes");
     EXPECT_EQ(resolve_image(ImageArg{ResourceId{image_id + 1}}, table).error(),
               fmt::format("The resource id {} is invalid.", image_id + 1));
     EXPECT_EQ(resolve_image(ImageArg{image_id}, table).value().get(), image.get());
@@ -83,10 +80,8 @@ TEST(ImageArgument, LengthMustBeWidthTimesHeightTimesFour) {
         {1, 1, 5, "image data length 5 does not match 1x1 RGBA (expected 4 bytes)"},
         {0, 5, 4, "image data length 4 does not match 0x5 RGBA (expected 0 bytes)"},
         // 65536 × 65536 × 4 wraps to 0 in 32 bits: the check must not.
-        {65536, 65536, 0,
-         "image data length 0 does not match 65536x65536 RGBA (expected 17179869184 bytes)"},
-        {4294967295u, 4294967295u, 4,
-         "image size 4294967295x4294967295 is too large for RGBA data"},
+        {65536, 65536, 0, "image data length 0 does not match 65536x65536 RGBA (expected 17179869184 bytes)"},
+        {4294967295u, 4294967295u, 4, "image size 4294967295x4294967295 is too large for RGBA data"},
     };
     for (const auto& c : cases) {
         auto checked = check_rgba_length(c.width, c.height, c.bytes);

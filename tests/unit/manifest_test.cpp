@@ -39,8 +39,12 @@ TEST(AppManifest, MainWindowDiffersFromTheDefaultsOnlyWhereThisBuildSaysSo) {
     Json changed = Json::object();
     for (auto& [key, value] : main.items())
         if (defaults[key] != value) changed[key] = value;
-    EXPECT_EQ(changed, (Json{{"width", 1280.0}, {"height", 800.0}, {"minWidth", 800.0}, {"minHeight", 600.0},
-                             {"title", "Vornex"}, {"hiddenTitle", true}}));
+    EXPECT_EQ(changed, (Json{{"width", 1280.0},
+                             {"height", 800.0},
+                             {"minWidth", 800.0},
+                             {"minHeight", 600.0},
+                             {"title", "Vornex"},
+                             {"hiddenTitle", true}}));
     EXPECT_EQ(defaults["url"], (Json{{"app", "index.html"}}));
     EXPECT_EQ(defaults["label"], "main");
 }
@@ -70,10 +74,11 @@ TEST(SemanticVersion, ParsesTheStandardForms) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"1.0.0", true},       {"0.0.0", true},          {"1.2.3-alpha.1", true}, {"1.2.3+build.5", true},
-        {"1.2.3-rc.1+b", true}, {"1.2", false},          {"1.2.3.4", false},      {"01.2.3", false},
-        {"1.2.3-", false},     {"1.2.3-01", false},      {"1.2.3+", false},       {"", false},
-        {"a.b.c", false},      {"1.2.3-a..b", false},    {"99999999999999999999.0.0", false},
+        {"1.0.0", true},         {"0.0.0", true},        {"1.2.3-alpha.1", true},
+        {"1.2.3+build.5", true}, {"1.2.3-rc.1+b", true}, {"1.2", false},
+        {"1.2.3.4", false},      {"01.2.3", false},      {"1.2.3-", false},
+        {"1.2.3-01", false},     {"1.2.3+", false},      {"", false},
+        {"a.b.c", false},        {"1.2.3-a..b", false},  {"99999999999999999999.0.0", false},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_semantic_version(c.text).has_value(), c.valid) << c.text;
     EXPECT_EQ(parse_semantic_version("1.2.3-rc.1+b")->to_string(), "1.2.3-rc.1+b");

@@ -45,13 +45,11 @@ TEST(MenuModel, PredefinedItemsTakeTheirWindowsLabels) {
         {PredefinedKind::Separator, ""},
     };
     for (const auto& [kind, label] : labels) {
-        EXPECT_EQ(MenuNode::create_predefined(kind, std::nullopt)->text(), label)
-            << predefined_name(kind);
+        EXPECT_EQ(MenuNode::create_predefined(kind, std::nullopt)->text(), label) << predefined_name(kind);
         EXPECT_EQ(predefined_from_name(predefined_name(kind)), kind);
     }
     EXPECT_EQ(MenuNode::create_predefined(PredefinedKind::Copy, "Duplicate")->text(), "Duplicate");
-    EXPECT_TRUE(
-        MenuNode::create_predefined(PredefinedKind::About, std::nullopt)->about().has_value());
+    EXPECT_TRUE(MenuNode::create_predefined(PredefinedKind::About, std::nullopt)->about().has_value());
 }
 
 TEST(MenuModel, RefusesCyclesMenusAsItemsAndPositionsPastTheEnd) {
@@ -61,8 +59,7 @@ TEST(MenuModel, RefusesCyclesMenusAsItemsAndPositionsPastTheEnd) {
 
     EXPECT_EQ(outer->append(outer).error(), "a submenu cannot be placed inside itself");
     EXPECT_EQ(inner->append(outer).error(), "a submenu cannot be placed inside itself");
-    EXPECT_EQ(inner->append(MenuNode::create(MenuKind::Menu)).error(),
-              "a menu cannot be an item of another menu");
+    EXPECT_EQ(inner->append(MenuNode::create(MenuKind::Menu)).error(), "a menu cannot be an item of another menu");
     EXPECT_EQ(outer->insert(2, MenuNode::create(MenuKind::Item)).error(),
               "position 2 is past the end of the menu, which has 1 items");
     EXPECT_EQ(outer->child_count(), 1u);
@@ -73,8 +70,7 @@ TEST(MenuModel, RefusesCyclesMenusAsItemsAndPositionsPastTheEnd) {
 }
 
 TEST(MenuModel, NestingDepthIsBoundedHoweverTheChainIsBuilt) {
-    const std::string too_deep =
-        fmt::format("submenus cannot nest more than {} levels deep", max_menu_depth);
+    const std::string too_deep = fmt::format("submenus cannot nest more than {} levels deep", max_menu_depth);
 
     // Bottom-up: each new level wraps the chain built so far.
     auto chain = submenu();

@@ -9,8 +9,7 @@
 namespace vornex {
 namespace {
 
-constexpr std::string_view no_element_variant =
-    "data did not match any variant of untagged enum MenuElement";
+constexpr std::string_view no_element_variant = "data did not match any variant of untagged enum MenuElement";
 
 enum Form { Existing, Predefined, Check, Icon, Submenu, Plain };
 
@@ -27,23 +26,19 @@ TEST(MenuPayload, FirstFittingFormWins) {
         {Json::array({12, "Check", 1}), std::nullopt},
         {Json{{"item", "Copy"}}, Predefined},
         {Json{{"item", {{"About", nullptr}}}, {"text", "About us"}}, Predefined},
-        {Json{{"item", {{"About", {{"name", "V"}, {"authors", {"a", "b"}}, {"icon", 5}}}}}},
-         Predefined},
+        {Json{{"item", {{"About", {{"name", "V"}, {"authors", {"a", "b"}}, {"icon", 5}}}}}}, Predefined},
         {Json{{"item", "About"}, {"text", "t"}}, Plain},  // About needs its data object
         {Json{{"item", "Copy"}, {"text", 5}}, std::nullopt},
         {Json{{"text", "A"}, {"checked", true}}, Check},
         {Json{{"text", "A"}, {"checked", false}, {"icon", "Add"}, {"items", Json::array()}}, Check},
         {Json{{"text", "A"}, {"icon", "Add"}}, Icon},
         {Json{{"text", "A"}, {"icon", "C:\\a.png"}}, Icon},  // a path: refused when built
-        {Json{{"text", "A"}, {"icon", Json{{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}}}},
-         Icon},
-        {Json{{"text", "A"}, {"icon", Json{{"width", 1}}}},
-         Plain},  // an unreadable icon is ignored
+        {Json{{"text", "A"}, {"icon", Json{{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}}}}, Icon},
+        {Json{{"text", "A"}, {"icon", Json{{"width", 1}}}}, Plain},  // an unreadable icon is ignored
         {Json{{"text", "S"}, {"items", {{{"text", "a"}}, Json::array({3, "Icon"})}}}, Submenu},
         {Json{{"text", "S"}, {"items", {{{"bad", 1}}}}}, Plain},
         {Json{{"text", "A"}, {"checked", "yes"}}, Plain},
-        {Json{{"text", "A"}, {"id", nullptr}, {"enabled", nullptr}, {"handler", "__CHANNEL__:4"}},
-         Plain},
+        {Json{{"text", "A"}, {"id", nullptr}, {"enabled", nullptr}, {"handler", "__CHANNEL__:4"}}, Plain},
         {Json{{"text", "A"}, {"handler", "__CHANNEL__:x"}}, std::nullopt},
         {Json{{"text", "A"}, {"accelerator", 5}}, std::nullopt},
         {Json{{"id", "x"}}, std::nullopt},
@@ -89,8 +84,7 @@ TEST(MenuPayload, IconsTryNativeNamesBeforeImages) {
     auto path = ArgReader<IconArg>::read("folder");
     ASSERT_TRUE(path);
     EXPECT_TRUE(std::holds_alternative<ImagePath>(std::get<ImageArg>(*path)));
-    EXPECT_EQ(ArgReader<IconArg>::read(true).error(),
-              "data did not match any variant of untagged enum MenuIcon");
+    EXPECT_EQ(ArgReader<IconArg>::read(true).error(), "data did not match any variant of untagged enum MenuIcon");
 }
 
 TEST(MenuPayload, NewOptionsRefuseAnyMistypedKey) {
@@ -101,18 +95,15 @@ TEST(MenuPayload, NewOptionsRefuseAnyMistypedKey) {
     const std::vector<Case> cases = {
         {Json{{"text", 5}}, "invalid type: integer `5`, expected a string"},
         {Json{{"checked", "no"}}, "invalid type: string \"no\", expected a boolean"},
-        {Json{{"item", "Paste2"}},
-         "invalid value: string \"Paste2\", expected a predefined menu item"},
+        {Json{{"item", "Paste2"}}, "invalid value: string \"Paste2\", expected a predefined menu item"},
         {Json{{"icon", false}}, "data did not match any variant of untagged enum MenuIcon"},
         {Json{{"items", {{{"x", 1}}}}}, std::string(no_element_variant)},
         {Json{{"items", 3}}, "invalid type: integer `3`, expected a sequence"},
         {Json::array(), "invalid type: sequence, expected menu options"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ArgReader<NewOptions>::read(c.options).error(), c.error) << c.options;
+    for (const auto& c : cases) EXPECT_EQ(ArgReader<NewOptions>::read(c.options).error(), c.error) << c.options;
 
-    auto full = ArgReader<NewOptions>::read(
-        Json{{"id", "m"}, {"text", nullptr}, {"items", {{{"item", "Cut"}}}}});
+    auto full = ArgReader<NewOptions>::read(Json{{"id", "m"}, {"text", nullptr}, {"items", {{{"item", "Cut"}}}}});
     ASSERT_TRUE(full) << full.error();
     EXPECT_EQ(full->id, "m");
     EXPECT_FALSE(full->text);

@@ -15,8 +15,7 @@ PageScriptInputs inputs(std::string_view os, PathStyle style) {
     in.invoke_key = "k'ey\\0123456789abcdef";
     in.window_label = "main";
     in.webview_label = "main";
-    in.namespaces = {
-        {"path", ""}, {"event", "/*event*/"}, {"window", ""}, {"webview", ""}, {"menu", ""}};
+    in.namespaces = {{"path", ""}, {"event", "/*event*/"}, {"window", ""}, {"webview", ""}, {"menu", ""}};
     return in;
 }
 
@@ -33,11 +32,10 @@ TEST(PageScript, RendersTheScriptsInOrderWithTheirValues) {
         std::string separators;
     };
     const std::vector<Case> cases = {
-        {"windows", PathStyle::Windows, "window.chrome.webview.postMessage",
-         "http://{protocol}.localhost/",
+        {"windows", PathStyle::Windows, "window.chrome.webview.postMessage", "http://{protocol}.localhost/",
          R"(sep: JSON.parse('"\\\\"'), delimiter: JSON.parse('";"'))"},
-        {"linux", PathStyle::Posix, "window.webkit.messageHandlers.ipc.postMessage",
-         "{protocol}://localhost/", R"(sep: JSON.parse('"/"'), delimiter: JSON.parse('":"'))"},
+        {"linux", PathStyle::Posix, "window.webkit.messageHandlers.ipc.postMessage", "{protocol}://localhost/",
+         R"(sep: JSON.parse('"/"'), delimiter: JSON.parse('":"'))"},
     };
     for (const auto& c : cases) {
         auto in = inputs(c.os, c.style);
@@ -75,10 +73,8 @@ TEST(PageScript, FillsTheSwitchesOfTheWindowAndManifest) {
 }
 
 TEST(JsonEmbedding, EscapesQuotesAndBackslashesForSingleQuotedLiterals) {
-    EXPECT_EQ(json_parse_expression(R"({"a":"it's \"x\" \\"})"),
-              R"(JSON.parse('{"a":"it\'s \\"x\\" \\\\"}'))");
-    EXPECT_EQ(embed_json("\"" + std::string(20000, 'x') + "\""),
-              "\"" + std::string(20000, 'x') + "\"");
+    EXPECT_EQ(json_parse_expression(R"({"a":"it's \"x\" \\"})"), R"(JSON.parse('{"a":"it\'s \\"x\\" \\\\"}'))");
+    EXPECT_EQ(embed_json("\"" + std::string(20000, 'x') + "\""), "\"" + std::string(20000, 'x') + "\"");
 }
 
 }  // namespace

@@ -32,12 +32,12 @@ TEST(PosixPathRules, JoinNormalisesAndNeverRestartsAtARootedPiece) {
         {{"a", ".."}, "."},
         {{"..", "a"}, "a"},
         {{"/", ".."}, "/"},
-        {{"a\\b", "c"}, "a\\b/c"},  // a backslash is an ordinary character
+        {{"a\\b", "c"}, "a\\b/c"},  // a backslash is an ordinary
+                                    // character
         {{"./a//b/./c/"}, "a/b/c"},
         {{"", "a", ""}, "a"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(rules.join(c.paths), c.expected) << testing::PrintToString(c.paths);
+    for (const auto& c : cases) EXPECT_EQ(rules.join(c.paths), c.expected) << testing::PrintToString(c.paths);
 }
 
 struct Case {
@@ -47,14 +47,8 @@ struct Case {
 
 TEST(PosixPathRules, NormalizeKeepsTheTrailingSeparatorAndTheBareDots) {
     const std::vector<Case> cases = {
-        {"", ""},
-        {".", "."},
-        {"..", ".."},
-        {"a/../", "/"},
-        {"/a/b/../c", "/a/c"},
-        {"a/b/", "a/b/"},
-        {"//a//b", "/a/b"},
-        {"../../a", "a"},
+        {"", ""},         {".", "."},         {"..", ".."},     {"a/../", "/"}, {"/a/b/../c", "/a/c"},
+        {"a/b/", "a/b/"}, {"//a//b", "/a/b"}, {"../../a", "a"},
     };
     for (const auto& c : cases) EXPECT_EQ(rules.normalize(c.input), c.expected) << c.input;
 }
@@ -76,8 +70,7 @@ TEST(PosixPathRules, NamesOfAPath) {
         {"", std::string(no_parent)},
         {"a/..", "a"},
     };
-    for (const auto& c : dirnames)
-        EXPECT_EQ(outcome(rules.dirname(c.input)), c.expected) << c.input;
+    for (const auto& c : dirnames) EXPECT_EQ(outcome(rules.dirname(c.input)), c.expected) << c.input;
 
     const std::vector<Case> extensions = {
         {"a/b.txt", "txt"},
@@ -89,8 +82,7 @@ TEST(PosixPathRules, NamesOfAPath) {
         {"/", std::string(no_extension)},
         {".a.b", "b"},
     };
-    for (const auto& c : extensions)
-        EXPECT_EQ(outcome(rules.extname(c.input)), c.expected) << c.input;
+    for (const auto& c : extensions) EXPECT_EQ(outcome(rules.extname(c.input)), c.expected) << c.input;
 
     EXPECT_EQ(outcome(rules.basename("/a/b.txt", std::nullopt)), "b.txt");
     EXPECT_EQ(outcome(rules.basename("/a/b.txt", ".txt")), "b");
@@ -110,13 +102,10 @@ TEST(PosixPathRules, AbsoluteMeansRooted) {
 
 TEST(PosixPathRules, AResourcePathCannotLeaveItsFolder) {
     const std::vector<Case> cases = {
-        {"../a", "_up_/a"}, {"/x", "_root_/x"}, {"./a/./b", "a/b"}, {"a/../../b", "a/_up_/_up_/b"},
-        {"", ""},
+        {"../a", "_up_/a"}, {"/x", "_root_/x"}, {"./a/./b", "a/b"}, {"a/../../b", "a/_up_/_up_/b"}, {"", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(rules.rebuild_resource_path(c.input), c.expected) << c.input;
-    EXPECT_EQ(rules.push("/opt/app", rules.rebuild_resource_path("/etc/passwd")),
-              "/opt/app/_root_/etc/passwd");
+    for (const auto& c : cases) EXPECT_EQ(rules.rebuild_resource_path(c.input), c.expected) << c.input;
+    EXPECT_EQ(rules.push("/opt/app", rules.rebuild_resource_path("/etc/passwd")), "/opt/app/_root_/etc/passwd");
 }
 
 TEST(PosixPathRules, PushAppendsARelativePathAndReplacesWithARootedOne) {

@@ -17,8 +17,7 @@ TEST(ResourceTable, LookupAsksForOneKind) {
     EXPECT_TRUE(table.get<Image>(image, ResourceKind::Image));
     EXPECT_TRUE(table.get<MenuNode>(submenu, ResourceKind::Submenu));
     EXPECT_EQ(table.get<MenuNode>(image, ResourceKind::Menu).error(), invalid_resource_id(image));
-    EXPECT_EQ(table.get<MenuNode>(submenu, ResourceKind::Menu).error(),
-              invalid_resource_id(submenu));
+    EXPECT_EQ(table.get<MenuNode>(submenu, ResourceKind::Menu).error(), invalid_resource_id(submenu));
     EXPECT_EQ(table.get<Image>(submenu, ResourceKind::Image).error(), invalid_resource_id(submenu));
     EXPECT_EQ(invalid_resource_id(4294967295u), "The resource id 4294967295 is invalid.");
 }

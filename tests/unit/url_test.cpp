@@ -71,11 +71,27 @@ TEST(UrlOrigin, HostileInputsYieldTheOriginTheyReallyName) {
 }
 
 TEST(UrlParse, RejectsWhatIsNotAUrl) {
-    for (const char* input : {"null", "", "   ", "app.vornex.com", "//app.vornex.com/", "http://exa mple.com",
-                              "https://[::1", "https://[1::2::3]/", "https://[::1.2.3]/", "http://1.2.3.4.5",
-                              "http://1.2.3.09", "http://4294967296", "http://foo.0x1", "https://app.vornex.com:65536/",
-                              "https://app.vornex.com:44a/", "http://user@/", "https://a%2Fb/", "https://%zz/",
-                              "https://a%00b/", "http://xn--a/", "http://\xE2\x92\x88.com/"}) {
+    for (const char* input : {"null",
+                              "",
+                              "   ",
+                              "app.vornex.com",
+                              "//app.vornex.com/",
+                              "http://exa mple.com",
+                              "https://[::1",
+                              "https://[1::2::3]/",
+                              "https://[::1.2.3]/",
+                              "http://1.2.3.4.5",
+                              "http://1.2.3.09",
+                              "http://4294967296",
+                              "http://foo.0x1",
+                              "https://app.vornex.com:65536/",
+                              "https://app.vornex.com:44a/",
+                              "http://user@/",
+                              "https://a%2Fb/",
+                              "https://%zz/",
+                              "https://a%00b/",
+                              "http://xn--a/",
+                              "http://\xE2\x92\x88.com/"}) {
         EXPECT_FALSE(parse(input)) << input;
     }
 }
@@ -142,9 +158,9 @@ TEST(UrlParse, TellsTheKindOfHost) {
 
 // What is stored or compared is the href; it must read back as the same URL.
 TEST(UrlParse, HrefReadsBackAsTheSameUrl) {
-    for (const char* input : {"web+demo:/.//not-a-host/", "sc:/a/..//b", "https://a@b@c:0443/%2e/x/../y?q'#f",
-                              "file://C|/x", "http://[::ffff:1.2.3.4]/", "sc://\xC3\xB1:1/?\"", "data:,a b ?x",
-                              "https://\xE2\x98\x83.example/"}) {
+    for (const char* input :
+         {"web+demo:/.//not-a-host/", "sc:/a/..//b", "https://a@b@c:0443/%2e/x/../y?q'#f", "file://C|/x",
+          "http://[::ffff:1.2.3.4]/", "sc://\xC3\xB1:1/?\"", "data:,a b ?x", "https://\xE2\x98\x83.example/"}) {
         const auto url = parse(input);
         ASSERT_TRUE(url) << input;
         const auto again = parse(url->href());

@@ -68,8 +68,7 @@ TEST(WinPathParse, RecognisesEveryPrefixForm) {
         {R"(//./pipe/x)", PrefixKind::Device, true, R"(P:\\.\pipe R N:x)"},
         // Only the exact `\\?\` spelling is verbatim; others are normalised device paths.
         {R"(//?/x/y)", PrefixKind::Device, true, R"(P:\\.\x R N:y)"},
-        {R"(\\?\C:\a/b\..\.\\c)", PrefixKind::VerbatimDisk, true,
-         R"(P:\\?\C: R N:a/b N:.. N:. N:c)"},
+        {R"(\\?\C:\a/b\..\.\\c)", PrefixKind::VerbatimDisk, true, R"(P:\\?\C: R N:a/b N:.. N:. N:c)"},
         {R"(\\?\C:)", PrefixKind::VerbatimDisk, true, R"(P:\\?\C:)"},
         {R"(\\?\C:x)", PrefixKind::Verbatim, true, R"(P:\\?\C:x)"},
         {R"(\\?\UNC\srv\sh\x)", PrefixKind::VerbatimUNC, true, R"(P:\\?\UNC\srv\sh R N:x)"},
@@ -96,8 +95,7 @@ TEST(WinPathParse, ToPathWritesComponentsBackWithBackslashes) {
         {R"(./a//b/)", R"(.\a\b)"},
         {R"(\\?\C:\a/b)", R"(\\?\C:\a/b)"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(to_path(parse(c.input).components), c.expected) << c.input;
+    for (const Case& c : cases) EXPECT_EQ(to_path(parse(c.input).components), c.expected) << c.input;
 }
 
 TEST(WinPathPush, FollowsTheJoinRule) {
@@ -133,8 +131,7 @@ TEST(WinPathSimplifyVerbatim, DropsTheMarkerOnlyWhenThePlainFormMeansTheSame) {
     const std::vector<Case> cases = {
         {R"(\\?\C:\Users\x)", R"(C:\Users\x)"},
         {R"(\\?\c:\)", R"(c:\)"},
-        {R"(\\?\C:\console\com0\lpt10\nul.tar.gz\.nul)",
-         R"(C:\console\com0\lpt10\nul.tar.gz\.nul)"},
+        {R"(\\?\C:\console\com0\lpt10\nul.tar.gz\.nul)", R"(C:\console\com0\lpt10\nul.tar.gz\.nul)"},
         {R"(\\?\C:\caf)"
          "\xC3\xA9",
          R"(C:\caf)"
@@ -276,8 +273,7 @@ TEST(WinPathResolve, PushesEachPathThenNormalises) {
         {"", {}, ""},
     };
     for (const ResolveCase& c : cases) {
-        EXPECT_EQ(resolve(c.cwd, c.paths), c.expected)
-            << c.cwd << " " << testing::PrintToString(c.paths);
+        EXPECT_EQ(resolve(c.cwd, c.paths), c.expected) << c.cwd << " " << testing::PrintToString(c.paths);
     }
 }
 
@@ -346,9 +342,8 @@ TEST(WinPathBasename, RemovesAnExactSuffix) {
 }
 
 TEST(WinPathIsAbsolute, NeedsAPrefixAndARoot) {
-    const std::vector<std::string> absolute = {R"(C:\x)",          "C:/",       R"(\\srv\sh)",
-                                               R"(\\.\COM1)",      R"(\\?\C:)", R"(\\?\x)",
-                                               R"(\\?\UNC\srv\sh)"};
+    const std::vector<std::string> absolute = {R"(C:\x)",   "C:/",      R"(\\srv\sh)",      R"(\\.\COM1)",
+                                               R"(\\?\C:)", R"(\\?\x)", R"(\\?\UNC\srv\sh)"};
     const std::vector<std::string> relative = {R"(\x)", "C:x", "C:", "x", "", "./x"};
     for (const std::string& path : absolute) EXPECT_TRUE(is_absolute(path)) << path;
     for (const std::string& path : relative) EXPECT_FALSE(is_absolute(path)) << path;
