@@ -56,6 +56,15 @@ struct FolderLocation {
     std::string_view subfolder;
 };
 
+// A system folder itself, or `subfolder` below it.
+constexpr FolderLocation folder_of(SystemFolder folder, std::string_view subfolder = {}) {
+    return {folder, false, subfolder};
+}
+// The application identifier below `folder`, then `subfolder` when given.
+constexpr FolderLocation app_folder_under(SystemFolder folder, std::string_view subfolder = {}) {
+    return {folder, true, subfolder};
+}
+
 class PathRules {
 public:
     virtual ~PathRules() = default;

@@ -1,5 +1,6 @@
 #include "commands/path_rules_posix.hpp"
 
+#include "support/path_texts.hpp"
 #include "support/winpath/utf8.hpp"
 
 namespace vornex {
@@ -8,9 +9,9 @@ namespace {
 using winpath::detail::is_valid_utf8;
 using winpath::detail::to_text_lossy;
 
-constexpr std::string_view no_parent = "path does not have a parent";
-constexpr std::string_view no_extension = "path does not have an extension";
-constexpr std::string_view no_basename = "path does not have a basename";
+using path_texts::no_basename;
+using path_texts::no_extension;
+using path_texts::no_parent;
 
 enum class PieceKind { Root, Current, Parent, Name };
 struct Piece {
@@ -97,13 +98,6 @@ std::optional<std::string_view> file_name(std::string_view path) {
     return pieces.back().text;
 }
 
-constexpr FolderLocation folder_of(SystemFolder folder, std::string_view subfolder = {}) {
-    return {folder, false, subfolder};
-}
-constexpr FolderLocation app_folder_under(SystemFolder folder, std::string_view subfolder = {}) {
-    return {folder, true, subfolder};
-}
-
 class PosixPathRules final : public PathRules {
 public:
     std::string_view separator() const override { return "/"; }
@@ -171,8 +165,8 @@ public:
         for (const Piece& piece : split(path)) {
             std::string_view name = piece.text;
             if (piece.kind == PieceKind::Current) continue;
-            if (piece.kind == PieceKind::Root) name = "_root_";
-            if (piece.kind == PieceKind::Parent) name = "_up_";
+            if (piece.kind == PieceKind::Root) name = path_texts::root_name;
+            if (piece.kind == PieceKind::Parent) name = path_texts::parent_name;
             if (!out.empty()) out += '/';
             out += name;
         }

@@ -5,14 +5,6 @@
 namespace vornex {
 namespace {
 
-constexpr FolderLocation folder_of(SystemFolder folder) {
-    return {folder, false, {}};
-}
-// The application identifier below `folder`, then `subfolder` when given.
-constexpr FolderLocation app_folder_under(SystemFolder folder, std::string_view subfolder = {}) {
-    return {folder, true, subfolder};
-}
-
 class WindowsPathRules final : public PathRules {
 public:
     std::string_view separator() const override { return "\\"; }

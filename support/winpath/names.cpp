@@ -1,4 +1,5 @@
 // Questions about one path: its parent, file name, extension, and whether it is absolute.
+#include "support/path_texts.hpp"
 #include "support/winpath/utf8.hpp"
 #include "support/winpath/winpath.hpp"
 
@@ -25,7 +26,7 @@ std::expected<std::string, std::string> dirname(std::string_view path) {
     const std::span<const Component> components = parsed.components;
     if (components.empty() || components.back().kind == ComponentKind::Prefix ||
         components.back().kind == ComponentKind::RootDir) {
-        return std::unexpected("path does not have a parent");
+        return std::unexpected(std::string(path_texts::no_parent));
     }
     const std::string parent = to_path(components.first(components.size() - 1));
     return detail::to_text_lossy(simplify_verbatim(parent));
@@ -33,21 +34,21 @@ std::expected<std::string, std::string> dirname(std::string_view path) {
 
 std::expected<std::string, std::string> extname(std::string_view path) {
     const std::optional<std::string> name = file_name(path);
-    if (!name) return std::unexpected("path does not have an extension");
+    if (!name) return std::unexpected(std::string(path_texts::no_extension));
     const std::size_t dot = name->rfind('.');
     if (dot == std::string::npos || dot == 0) {
-        return std::unexpected("path does not have an extension");
+        return std::unexpected(std::string(path_texts::no_extension));
     }
     std::string extension = name->substr(dot + 1);
     if (!detail::is_valid_utf8(extension)) {
-        return std::unexpected("path does not have an extension");
+        return std::unexpected(std::string(path_texts::no_extension));
     }
     return extension;
 }
 
 std::expected<std::string, std::string> basename(std::string_view path, std::optional<std::string_view> ext) {
     const std::optional<std::string> name = file_name(path);
-    if (!name) return std::unexpected("path does not have a basename");
+    if (!name) return std::unexpected(std::string(path_texts::no_basename));
     std::string text = detail::to_text_lossy(*name);
     if (ext && text.ends_with(*ext)) text.resize(text.size() - ext->size());
     return text;
@@ -66,10 +67,10 @@ std::string rebuild_resource_path(std::string_view path) {
             case ComponentKind::CurDir:
                 break;
             case ComponentKind::RootDir:
-                append_resource_name(out, "_root_");
+                append_resource_name(out, path_texts::root_name);
                 break;
             case ComponentKind::ParentDir:
-                append_resource_name(out, "_up_");
+                append_resource_name(out, path_texts::parent_name);
                 break;
             case ComponentKind::Normal: {
                 // A verbatim name may hold `/`, `.` or `..`, which the reader of a resource path
@@ -79,7 +80,7 @@ std::string rebuild_resource_path(std::string_view path) {
                     const std::size_t slash = rest.find('/');
                     const std::string_view piece = rest.substr(0, slash);
                     if (piece == "..") {
-                        append_resource_name(out, "_up_");
+                        append_resource_name(out, path_texts::parent_name);
                     } else if (!piece.empty() && piece != ".") {
                         append_resource_name(out, piece);
                     }
