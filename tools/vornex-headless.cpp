@@ -11,11 +11,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "bridge/channel.hpp"
+#include "commands/menu/menu_model.hpp"
 #include "manifest/app_manifest.hpp"
 #include "shell/builder.hpp"
 #include "shell/headless/headless_platform.hpp"
+#include "support/accelerator.hpp"
 #include "support/format.hpp"
 #include "support/json.hpp"
 #include "vornex/names.hpp"
@@ -127,6 +130,33 @@ MonitorInfo read_monitor(const Json& value) {
     return m;
 }
 
+// What a Windows menu would show for `node`, and its children.
+Json describe_menu(const MenuNode& node) {
+    Json out{{"id", node.id()}, {"kind", menu_kind_name(node.kind())}};
+    if (auto item = node.predefined()) out["predefined"] = predefined_name(*item);
+    if (node.kind() != MenuKind::Menu) {
+        out["text"] = node.text();
+        out["enabled"] = node.enabled();
+    }
+    if (node.kind() == MenuKind::Check) out["checked"] = node.checked();
+    if (auto accelerator = node.accelerator()) out["accelerator"] = windows_display_text(*accelerator);
+    if (auto icon = node.icon()) {
+        if (const auto* native = std::get_if<NativeIcon>(&*icon))
+            out["icon"] = native->name;
+        else if (const auto& image = std::get<std::shared_ptr<const Image>>(*icon))
+            out["icon"] = {{"width", image->width()}, {"height", image->height()}};
+    }
+    if (node.kind() == MenuKind::Menu || node.kind() == MenuKind::Submenu) {
+        out["items"] = Json::array();
+        for (const auto& child : node.children()) out["items"].push_back(describe_menu(*child));
+    }
+    return out;
+}
+
+Json describe_menu(const std::shared_ptr<MenuNode>& node) {
+    return node ? describe_menu(*node) : Json(nullptr);
+}
+
 // ---- the driver -----------------------------------------------------------------------------
 
 class Driver {
@@ -168,6 +198,7 @@ private:
             {"set_cursor", &Driver::op_set_cursor},
             {"fail_queries", &Driver::op_fail_queries},
             {"activate_menu_item", &Driver::op_activate_menu_item},
+            {"menus", &Driver::op_menus},
             {"channel", &Driver::op_channel},
         };
         return table;
@@ -395,6 +426,10 @@ private:
     Json op_activate_menu_item(const Json& op) {
         platform_.activate_menu_item(get<std::string>(op, "id"));
         return with_evaluated();
+    }
+
+    Json op_menus(const Json& op) {
+        return {{"window", describe_menu(window(op).menu)}, {"app", describe_menu(platform_.app_menu())}};
     }
 
     // Opens a channel to a page callback, sends the messages and releases the channel.

@@ -1,51 +1,16 @@
 // Runs the page script in Chromium against the headless shell driver. The page is served as the
 // application's own origin; every request to the ipc scheme and every host post-message is
 // handed to the driver, and the scripts the shell evaluates come back into the page.
-import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { chromium } from 'playwright-core';
 
-const driverPath = process.env.VORNEX_HEADLESS_DRIVER;
-const namesPath = process.env.VORNEX_NAMES_JSON;
-if (!driverPath || !namesPath) {
-  throw new Error('VORNEX_HEADLESS_DRIVER and VORNEX_NAMES_JSON must name the driver and names.json');
-}
-export const names = JSON.parse(await readFile(namesPath, 'utf8'));
+import { appOrigin, Driver, invokeKeyOf, names, schemeOrigin } from '../driver/driver.mjs';
 
-export const appOrigin = 'https://app.vornex.com';
-const schemeOrigin = 'http://ipc.localhost';
-
-// The driver: one JSON line out, one JSON line back, in order.
-export class Driver {
-  constructor() {
-    this.child = spawn(driverPath, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.pending = [];
-    this.queue = Promise.resolve();
-    readline.createInterface({ input: this.child.stdout }).on('line', (line) => this.pending.shift()(JSON.parse(line)));
-  }
-
-  send(op) {
-    const result = this.queue.then(
-      () =>
-        new Promise((resolve) => {
-          this.pending.push(resolve);
-          this.child.stdin.write(`${JSON.stringify(op)}\n`);
-        }),
-    );
-    this.queue = result.catch(() => {});
-    return result;
-  }
-
-  async close() {
-    this.child.stdin.end();
-    await once(this.child, 'exit');
-  }
-}
+export { appOrigin, names };
 
 // A local server for the test page; the application's origin is routed to it.
 async function startServer(html) {
@@ -61,7 +26,7 @@ async function startServer(html) {
 export async function startSession(pageHtml) {
   const driver = new Driver();
   const { scripts } = await driver.send({ op: 'scripts' });
-  const invokeKey = JSON.parse(scripts[2].match(/JSON\.parse\('(".{20}")'\)/)[1]);
+  const invokeKey = invokeKeyOf(scripts);
   const server = await startServer(pageHtml);
   const profile = await mkdtemp(path.join(tmpdir(), 'vornex-browser-'));
   const context = await chromium.launchPersistentContext(profile, {
