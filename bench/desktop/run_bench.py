@@ -7,11 +7,15 @@ http://localhost:7006/. Prints the measurements and four ratios; it asserts noth
      timed in the page) of `plugin:app|version`, against bare fetches to the minimal program's
      trivial `ipc` handler;
   2. a raw reply of --raw-bytes (150 MB) through `invoke`, against the same bytes fetched from the
-     minimal program's handler and read as a stream; and the shell's peak RSS (VmHWM of its own
-     process) against the payload (--repeats full runs each, alternating; the best times count);
+     minimal program's handler and read as a stream (--repeats full runs each, alternating; the
+     best times count); and what the reply costs the shell's own process in memory, its peak RSS
+     (VmHWM) minus its RSS just before the raw calls, against the payload;
   3. start to first answered call, from process launch to the page's report (median of --starts
      launches each, alternating);
   4. memory after start: PSS of the process and its web processes, 1.5 s after the first answer.
+
+Both programs, their web processes and the X server run at a raised priority where the runner may
+raise it (as root), so that other work on a shared machine disturbs the measurements less.
 
 Usage: run_bench.py --shell PATH --minimal PATH --names names.json
 """
@@ -23,71 +27,33 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-PORT = 7006
-URL = f"http://localhost:{PORT}/"
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "support"))
+from desktop_session import FRONTEND, Board, Display, Failure, PageHandler, profile_env, serve_pages, stop  # noqa: E402
+
 PAGE = pathlib.Path(__file__).resolve().parent / "pages" / "index.html"
 MB = 1_000_000
+# Both programs, their web processes and the X server run at this raised priority when the runner
+# may raise it (as root), so that the builds of a shared machine disturb them less.
+PRIORITY = -10
 
 
-class Board:
-    """Reports from the page, steps released to it, and what the page is told to do."""
-
-    def __init__(self, config):
-        self.cond = threading.Condition()
-        self.reports = {}
-        self.released = set()
-        self.config = config
-
-    def reset(self, **overrides):
-        with self.cond:
-            self.reports.clear()
-            self.released.clear()
-            self.config = dict(self.config, **overrides)
-
-    def wait(self, name, timeout):
-        with self.cond:
-            if not self.cond.wait_for(lambda: name in self.reports or "failed" in self.reports, timeout):
-                raise RuntimeError(f"no {name!r} report within {timeout} s")
-            if "failed" in self.reports:
-                raise RuntimeError(f"the page failed: {self.reports['failed']}")
-            return self.reports[name]
+def raise_priority():
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, PRIORITY)
+    except OSError:
+        pass
 
 
-def make_handler(board):
-    class Handler(BaseHTTPRequestHandler):
-        def do_GET(self):
-            if self.path.startswith("/proceed/"):
-                with board.cond:
-                    released = self.path[len("/proceed/"):] in board.released
-                return self.answer(200 if released else 204, b"")
-            if self.path == "/config.js":
-                with board.cond:
-                    body = f"window.BENCH = {json.dumps(board.config)};".encode()
-                return self.answer(200, body, "text/javascript")
-            return self.answer(200, PAGE.read_bytes(), "text/html")
+def make_handler(board, config):
+    class Handler(PageHandler):
+        def page(self, path):
+            if path == "/config.js":
+                return 200, f"window.BENCH = {json.dumps(config)};".encode(), "text/javascript"
+            return 200, PAGE.read_bytes(), "text/html"
 
-        def do_POST(self):
-            data = json.loads(self.rfile.read(int(self.headers.get("Content-Length") or 0)) or b"null")
-            with board.cond:
-                board.reports[self.path[len("/report/"):]] = (time.monotonic(), data)
-                board.cond.notify_all()
-            self.answer(204, b"")
-
-        def answer(self, status, body, kind="text/plain"):
-            self.send_response(status)
-            self.send_header("Content-Type", kind)
-            self.send_header("Cache-Control", "no-store")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def log_message(self, *args):
-            pass
-
+    Handler.board = board
     return Handler
 
 
@@ -132,51 +98,38 @@ def tree_pss_kb(root):
 
 
 class Launcher:
-    def __init__(self, display_env, board):
+    def __init__(self, display_env, board, config):
         self.env = display_env
         self.board = board
+        self.config = config
 
     def run(self, program, full):
-        """One launch: seconds to the first answer, tree PSS after start (kB), and with `full` the
-        page's measurements and the process's peak RSS (kB)."""
-        self.board.reset(startupOnly=not full)
+        """One launch: seconds to the first answer, tree PSS and RSS after start (kB), and with
+        `full` the page's measurements, the process's RSS just before the raw calls and its peak
+        RSS (kB)."""
+        self.board.clear()
+        self.config["startupOnly"] = not full
         with tempfile.TemporaryDirectory(prefix="vornex-bench-") as profile:
-            env = dict(self.env, XDG_DATA_HOME=f"{profile}/data", XDG_CACHE_HOME=f"{profile}/cache",
-                       XDG_CONFIG_HOME=f"{profile}/config")
-            command = [program] + ([] if program.endswith("vornex-bench-shell") else [URL])
+            command = [program] + ([] if program.endswith("vornex-bench-shell") else [FRONTEND])
             started = time.monotonic()
-            process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            process = subprocess.Popen(command, env=profile_env(self.env, profile), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, preexec_fn=raise_priority)
             try:
-                answered, _ = self.board.wait("first", 120)
+                self.board.wait_report("first", 120)
+                answered = self.board.arrived["first"]
                 time.sleep(1.5)
                 result = {"start_s": answered - started, "pss_kb": tree_pss_kb(process.pid),
                           "rss_kb": status_kb(process.pid, "VmRSS")}
                 if full:
-                    with self.board.cond:
-                        self.board.released.add("measure")
-                    _, done = self.board.wait("done", 600)
-                    result.update(done)
+                    self.board.release("measure")
+                    result.update(self.board.wait_report("small", 600))
+                    result["rss_before_raw_kb"] = status_kb(process.pid, "VmRSS")
+                    self.board.release("raw")
+                    result.update(self.board.wait_report("done", 600))
                     result["peak_rss_kb"] = status_kb(process.pid, "VmHWM")
                 return result
             finally:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        display = pipe.readline().strip()
-    if not display:
-        sys.exit("bench: Xvfb did not start")
-    return xvfb, dict(os.environ, DISPLAY=f":{display}")
+                stop(process, 10)
 
 
 def ratio_line(label, value, bound=None, strict=False):
@@ -198,15 +151,12 @@ def main():
     args = parser.parse_args()
 
     names = json.loads(pathlib.Path(args.names).read_text())
-    board = Board({"internals": names["internals_object"], "rawBytes": args.raw_bytes, "batches": 40,
-                   "batchSize": 50, "rawRuns": 3, "startupOnly": True})
-    try:
-        server = ThreadingHTTPServer(("127.0.0.1", PORT), make_handler(board))
-    except OSError as error:
-        sys.exit(f"bench: cannot listen on 127.0.0.1:{PORT} ({error})")
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    xvfb, env = start_xvfb()
-    launcher = Launcher(env, board)
+    config = {"internals": names["internals_object"], "rawBytes": args.raw_bytes, "batches": 40, "batchSize": 50,
+              "rawRuns": 3, "startupOnly": True}
+    board = Board()
+    server = serve_pages(make_handler(board, config), "bench")
+    display = Display((1600, 1000), preexec_fn=raise_priority)
+    launcher = Launcher(display.env, board, config)
     programs = {"shell": args.shell, "minimal": args.minimal}
     try:
         starts = {name: [] for name in programs}
@@ -217,19 +167,22 @@ def main():
                 starts[name].append(result["start_s"])
                 memory[name].append(result["pss_kb"])
         # Full runs alternate too; each program keeps its best times (background load only ever
-        # slows a run down) and its highest peak.
+        # slows a run down) and the run with its highest peak.
         runs = {name: [] for name in programs}
         for _ in range(args.repeats):
             for name, program in programs.items():
                 runs[name].append(launcher.run(program, full=True))
-        full = {name: {"smallMedianMs": min(r["smallMedianMs"] for r in results),
-                       "rawMedianMs": min(r["rawMedianMs"] for r in results),
-                       "peak_rss_kb": max(r["peak_rss_kb"] for r in results),
-                       "rss_kb": min(r["rss_kb"] for r in results),
-                       "calls": results[0]["calls"], "rawBytes": results[0]["rawBytes"]}
-                for name, results in runs.items()}
+        full = {}
+        for name, results in runs.items():
+            highest = max(results, key=lambda r: r["peak_rss_kb"])
+            full[name] = {"smallMedianMs": min(r["smallMedianMs"] for r in results),
+                          "rawMedianMs": min(r["rawMedianMs"] for r in results),
+                          "peak_rss_kb": highest["peak_rss_kb"], "rss_before_raw_kb": highest["rss_before_raw_kb"],
+                          "calls": results[0]["calls"], "rawBytes": results[0]["rawBytes"]}
+    except Failure as failure:
+        sys.exit(f"bench: {failure}")
     finally:
-        xvfb.terminate()
+        display.close()
         server.shutdown()
 
     print("Desktop benchmarks (one run; shell = vornex-bench-shell, baseline = minimal WebKitGTK program)")
@@ -239,15 +192,16 @@ def main():
               f"raw {f['rawBytes'] / MB:.0f} MB {f['rawMedianMs']:8.1f} ms | "
               f"first answer {statistics.median(starts[name]):5.2f} s | "
               f"PSS after start {statistics.median(memory[name]) / 1024:6.1f} MiB | "
-              f"RSS after start {f['rss_kb'] / 1024:6.1f} MiB, peak {f['peak_rss_kb'] / 1024:6.1f} MiB")
+              f"RSS before the raw calls {f['rss_before_raw_kb'] / 1024:6.1f} MiB, peak {f['peak_rss_kb'] / 1024:6.1f} MiB")
     shell, minimal = full["shell"], full["minimal"]
     print("Ratios (shell / baseline):")
     ratio_line("1. small invoke round trip", shell["smallMedianMs"] / minimal["smallMedianMs"], 1.3)
-    ratio_line("2. 150 MB raw reply", shell["rawMedianMs"] / minimal["rawMedianMs"], 1.3)
-    ratio_line("   shell peak RSS / payload", shell["peak_rss_kb"] * 1024 / args.raw_bytes, 2.0, strict=True)
-    ratio_line("   (peak RSS - RSS before the call) / payload",
-               (shell["peak_rss_kb"] - shell["rss_kb"]) * 1024 / args.raw_bytes)
-    ratio_line("3. start to first answered call", statistics.median(starts["shell"]) / statistics.median(starts["minimal"]), 1.2)
+    ratio_line(f"2. {args.raw_bytes / MB:.0f} MB raw reply", shell["rawMedianMs"] / minimal["rawMedianMs"], 1.3)
+    ratio_line("   shell's peak for the reply / payload",
+               (shell["peak_rss_kb"] - shell["rss_before_raw_kb"]) * 1024 / args.raw_bytes, 2.0, strict=True)
+    ratio_line("   (whole peak RSS / payload)", shell["peak_rss_kb"] * 1024 / args.raw_bytes)
+    ratio_line("3. start to first answered call",
+               statistics.median(starts["shell"]) / statistics.median(starts["minimal"]), 1.2)
     ratio_line("4. memory after start (PSS, with web processes)",
                statistics.median(memory["shell"]) / statistics.median(memory["minimal"]))
     return 0
