@@ -21,21 +21,33 @@ constexpr std::initializer_list<MenuKind> switchable = {MenuKind::Item, MenuKind
 constexpr std::initializer_list<MenuKind> with_shortcut = {MenuKind::Item, MenuKind::Check, MenuKind::Icon};
 constexpr std::initializer_list<MenuKind> with_icon = {MenuKind::Icon};
 
-// The entry named by "rid" and "kind", when the command serves that kind.
-NodeResult target(MenuCall& mc, std::initializer_list<MenuKind> served) {
+// "rid" and "kind": the entry a command works on. Every command reads all of its arguments
+// before it looks anything up, so a malformed call is an argument error whatever the table holds.
+struct Target {
+    ResourceId rid = 0;
+    MenuKind kind = MenuKind::Menu;
+};
+
+std::expected<Target, std::string> read_target(const MenuCall& mc) {
     auto rid = mc.args.required<ResourceId>("rid");
     if (!rid) return std::unexpected(rid.error());
     auto kind = mc.args.required<MenuKind>("kind");
     if (!kind) return std::unexpected(kind.error());
-    if (std::ranges::find(served, *kind) == served.end())
-        return std::unexpected(std::string(menu_replies::unexpected_kind));
-    return mc.table->get<MenuNode>(*rid, resource_kind_of(*kind));
+    return Target{*rid, *kind};
 }
 
-NodeResult check_item(MenuCall& mc) {
-    auto rid = mc.args.required<ResourceId>("rid");
-    if (!rid) return std::unexpected(rid.error());
-    return mc.table->get<MenuNode>(*rid, ResourceKind::Check);
+// The entry, when the command serves its kind.
+NodeResult resolve(const MenuCall& mc, const Target& target, std::initializer_list<MenuKind> served) {
+    if (std::ranges::find(served, target.kind) == served.end())
+        return std::unexpected(std::string(menu_replies::unexpected_kind));
+    return mc.table->get<MenuNode>(target.rid, resource_kind_of(target.kind));
+}
+
+// Commands that take no further argument.
+NodeResult target(MenuCall& mc, std::initializer_list<MenuKind> served) {
+    auto ref = read_target(mc);
+    if (!ref) return std::unexpected(ref.error());
+    return resolve(mc, *ref, served);
 }
 
 Reply changed(MenuCall& mc, const std::shared_ptr<MenuNode>& node) {
@@ -64,10 +76,12 @@ Reply create_default(MenuCall& mc) {
 }
 
 Reply get(MenuCall& mc) {
-    auto menu = target(mc, menus_only);
-    if (!menu) return fail(menu.error());
+    auto ref = read_target(mc);
+    if (!ref) return fail(ref.error());
     auto id = mc.args.required<std::string>("id");
     if (!id) return fail(id.error());
+    auto menu = resolve(mc, *ref, menus_only);
+    if (!menu) return fail(menu.error());
     auto child = (*menu)->find_child(*id);
     return ok(child ? menu::file_item(*mc.table, child) : Json(nullptr));
 }
@@ -76,8 +90,8 @@ enum class Placement { End, Front, At };
 
 // Builds and adds each element in turn; what was added before a failing element stays.
 Reply add_items(MenuCall& mc, Placement placement) {
-    auto menu = target(mc, menus_only);
-    if (!menu) return fail(menu.error());
+    auto ref = read_target(mc);
+    if (!ref) return fail(ref.error());
     auto items = mc.args.required<std::vector<MenuElement>>("items");
     if (!items) return fail(items.error());
     std::size_t position = 0;
@@ -86,6 +100,8 @@ Reply add_items(MenuCall& mc, Placement placement) {
         if (!at) return fail(at.error());
         position = *at;
     }
+    auto menu = resolve(mc, *ref, menus_only);
+    if (!menu) return fail(menu.error());
 
     Reply reply = ok(nullptr);
     bool added_any = false;
@@ -111,22 +127,26 @@ Reply add_items(MenuCall& mc, Placement placement) {
 }
 
 Reply remove(MenuCall& mc) {
-    auto menu = target(mc, menus_only);
-    if (!menu) return fail(menu.error());
-    auto ref = mc.args.required<ExistingItemRef>("item");
+    auto ref = read_target(mc);
     if (!ref) return fail(ref.error());
-    if (ref->kind == MenuKind::Menu) return fail(std::string(menu_replies::unexpected_kind));
-    auto item = mc.table->get<MenuNode>(ref->rid, resource_kind_of(ref->kind));
+    auto item_ref = mc.args.required<ExistingItemRef>("item");
+    if (!item_ref) return fail(item_ref.error());
+    auto menu = resolve(mc, *ref, menus_only);
+    if (!menu) return fail(menu.error());
+    if (item_ref->kind == MenuKind::Menu) return fail(std::string(menu_replies::unexpected_kind));
+    auto item = mc.table->get<MenuNode>(item_ref->rid, resource_kind_of(item_ref->kind));
     if (!item) return fail(item.error());
     if (!(*menu)->remove(**item)) return fail(menu_error("the item is not in this menu"));
     return changed(mc, *menu);
 }
 
 Reply remove_at(MenuCall& mc) {
-    auto menu = target(mc, menus_only);
-    if (!menu) return fail(menu.error());
+    auto ref = read_target(mc);
+    if (!ref) return fail(ref.error());
     auto position = mc.args.required<std::uint32_t>("position");
     if (!position) return fail(position.error());
+    auto menu = resolve(mc, *ref, menus_only);
+    if (!menu) return fail(menu.error());
     auto removed = (*menu)->remove_at(*position);
     if (!removed) return ok(nullptr);
     menu::notify_changed(mc.call.shell, *menu);
@@ -148,10 +168,12 @@ Reply text(MenuCall& mc) {
 }
 
 Reply set_text(MenuCall& mc) {
-    auto node = target(mc, labelled);
-    if (!node) return fail(node.error());
+    auto ref = read_target(mc);
+    if (!ref) return fail(ref.error());
     auto text = mc.args.required<std::string>("text");
     if (!text) return fail(text.error());
+    auto node = resolve(mc, *ref, labelled);
+    if (!node) return fail(node.error());
     (*node)->set_text(std::move(*text));
     return changed(mc, *node);
 }
@@ -163,19 +185,23 @@ Reply is_enabled(MenuCall& mc) {
 }
 
 Reply set_enabled(MenuCall& mc) {
-    auto node = target(mc, switchable);
-    if (!node) return fail(node.error());
+    auto ref = read_target(mc);
+    if (!ref) return fail(ref.error());
     auto enabled = mc.args.required<bool>("enabled");
     if (!enabled) return fail(enabled.error());
+    auto node = resolve(mc, *ref, switchable);
+    if (!node) return fail(node.error());
     (*node)->set_enabled(*enabled);
     return changed(mc, *node);
 }
 
 Reply set_accelerator(MenuCall& mc) {
-    auto node = target(mc, with_shortcut);
-    if (!node) return fail(node.error());
+    auto ref = read_target(mc);
+    if (!ref) return fail(ref.error());
     auto text = mc.args.optional<std::string>("accelerator");
     if (!text) return fail(text.error());
+    auto node = resolve(mc, *ref, with_shortcut);
+    if (!node) return fail(node.error());
     auto accelerator = MenuBuilder::accelerator(*text);
     if (!accelerator) return fail(accelerator.error());
     (*node)->set_accelerator(*accelerator);
@@ -183,10 +209,12 @@ Reply set_accelerator(MenuCall& mc) {
 }
 
 Reply set_icon(MenuCall& mc) {
-    auto node = target(mc, with_icon);
-    if (!node) return fail(node.error());
+    auto ref = read_target(mc);
+    if (!ref) return fail(ref.error());
     auto icon = mc.args.optional<IconArg>("icon");
     if (!icon) return fail(icon.error());
+    auto node = resolve(mc, *ref, with_icon);
+    if (!node) return fail(node.error());
     std::optional<MenuIcon> picture;
     if (*icon) {
         auto resolved = MenuBuilder(*mc.table).icon(**icon);
@@ -198,16 +226,20 @@ Reply set_icon(MenuCall& mc) {
 }
 
 Reply is_checked(MenuCall& mc) {
-    auto node = check_item(mc);
+    auto rid = mc.args.required<ResourceId>("rid");
+    if (!rid) return fail(rid.error());
+    auto node = mc.table->get<MenuNode>(*rid, ResourceKind::Check);
     if (!node) return fail(node.error());
     return ok((*node)->checked());
 }
 
 Reply set_checked(MenuCall& mc) {
-    auto node = check_item(mc);
-    if (!node) return fail(node.error());
+    auto rid = mc.args.required<ResourceId>("rid");
+    if (!rid) return fail(rid.error());
     auto checked = mc.args.required<bool>("checked");
     if (!checked) return fail(checked.error());
+    auto node = mc.table->get<MenuNode>(*rid, ResourceKind::Check);
+    if (!node) return fail(node.error());
     (*node)->set_checked(*checked);
     return changed(mc, *node);
 }

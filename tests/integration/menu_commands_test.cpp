@@ -180,6 +180,48 @@ TEST_F(MenuCommands, CommandsRefuseKindsTheyDoNotServe) {
               fmt::format("The resource id {} is invalid.", item[0].get<ResourceId>()));
 }
 
+TEST_F(MenuCommands, ArgumentErrorsComeBeforeLookups) {
+    Json gone = create("Menu");
+    h.ok_json("plugin:resources|close", {{"rid", gone[0]}});
+    // Each call names an entry that is gone, or a kind the command does not serve, and carries one
+    // malformed argument: the argument error is the answer.
+    const std::tuple<std::string, Json, std::string> cases[] = {
+        {"get", {{"kind", "Menu"}}, "invalid args `id` for command `get`: command get missing required key id"},
+        {"get", {{"kind", "MenuItem"}}, "invalid args `id` for command `get`: command get missing required key id"},
+        {"append",
+         {{"kind", "Menu"}, {"items", 5}},
+         "invalid args `items` for command `append`: invalid type: integer `5`, expected a sequence"},
+        {"insert",
+         {{"kind", "Submenu"}, {"items", Json::array()}},
+         "invalid args `position` for command `insert`: command insert missing required key position"},
+        {"remove",
+         {{"kind", "Menu"}, {"item", 5}},
+         "invalid args `item` for command `remove`: invalid type: integer `5`, expected a `[rid, kind]` menu "
+         "item reference"},
+        {"remove_at",
+         {{"kind", "Menu"}, {"position", -1}},
+         "invalid args `position` for command `remove_at`: invalid value: integer `-1`, expected u32"},
+        {"set_text",
+         {{"kind", "Menu"}, {"text", 5}},
+         "invalid args `text` for command `set_text`: invalid type: integer `5`, expected a string"},
+        {"set_enabled",
+         {{"kind", "MenuItem"}},
+         "invalid args `enabled` for command `set_enabled`: command set_enabled missing required key enabled"},
+        {"set_accelerator",
+         {{"kind", "Submenu"}, {"accelerator", true}},
+         "invalid args `accelerator` for command `set_accelerator`: invalid type: boolean `true`, expected a "
+         "string"},
+        {"set_icon",
+         {{"kind", "Icon"}, {"icon", {{"bogus", 1}}}},
+         "invalid args `icon` for command `set_icon`: data did not match any variant of untagged enum MenuIcon"},
+        {"set_checked",
+         {{"checked", "yes"}},
+         "invalid args `checked` for command `set_checked`: invalid type: string \"yes\", expected a boolean"},
+    };
+    for (const auto& [word, extra, message] : cases)
+        EXPECT_EQ(error(word, with({{"rid", gone[0]}}, extra)), message) << word << " " << extra;
+}
+
 TEST_F(MenuCommands, AppendReadsEachElementByItsShape) {
     Json menu = create("Menu");
     Json existing = create("MenuItem", {{"text", "old"}});
