@@ -263,7 +263,11 @@ std::optional<Host> parse_host(std::u32string_view input, bool is_opaque) {
         if (input.back() != U']' || input.size() < 2) return std::nullopt;
         const auto address = parse_ipv6(input.substr(1, input.size() - 2));
         if (!address) return std::nullopt;
-        return Host{HostKind::IPv6, "[" + serialize_ipv6(*address) + "]"};
+        // Appended piecewise: GCC 12 at -O3 reports a false -Wrestrict on `"[" + text + "]"`.
+        std::string bracketed = "[";
+        bracketed += serialize_ipv6(*address);
+        bracketed += ']';
+        return Host{HostKind::IPv6, std::move(bracketed)};
     }
     if (is_opaque) return parse_opaque_host(input);
 
