@@ -31,24 +31,42 @@ Bytes to_bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
+// A reply has at most four headers: its own two and the CORS pair.
+SchemeResponse response_with(int status, Bytes body) {
+    SchemeResponse response;
+    response.status = status;
+    response.headers.reserve(4);
+    response.body = std::move(body);
+    return response;
+}
+
 SchemeResponse with_cors(SchemeResponse response) {
-    response.headers.set("Access-Control-Allow-Origin", "*");
-    response.headers.set("Access-Control-Expose-Headers", std::string(names::response_header));
+    response.headers.add("Access-Control-Allow-Origin", "*");
+    response.headers.add("Access-Control-Expose-Headers", std::string(names::response_header));
     return response;
 }
 
 SchemeResponse content(int status, std::string_view type, Bytes body) {
-    SchemeResponse response;
-    response.status = status;
-    response.headers.set("Content-Type", std::string(type));
-    response.body = std::move(body);
+    auto response = response_with(status, std::move(body));
+    response.headers.add("Content-Type", std::string(type));
     return with_cors(std::move(response));
 }
 
 SchemeResponse answered(std::string_view status_word, std::string_view type, Bytes body) {
     auto response = content(200, type, std::move(body));
-    response.headers.set(names::response_header, std::string(status_word));
+    response.headers.add(std::string(names::response_header), std::string(status_word));
     return response;
+}
+
+// Every call from a page carries the same Origin: the last one parsed on this thread is kept.
+std::optional<url::Url> parse_origin(std::string_view text) {
+    struct LastOrigin {
+        std::string text;
+        std::optional<url::Url> parsed;
+    };
+    thread_local std::optional<LastOrigin> last;
+    if (!last || last->text != text) last = LastOrigin{std::string(text), url::parse(text)};
+    return last->parsed;
 }
 
 std::expected<std::uint32_t, std::string> read_id_header(const HttpHeaders& headers, std::string_view name,
@@ -67,18 +85,16 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     BridgeRequest out;
 
     // 1. The command: the path without its leading '/', percent-decoded.
-    auto url = url::parse(request.url);
-    if (!url) return std::unexpected(std::string(unreadable_url));
-    auto path = url->pathname();
-    out.command = wire::percent_decode_lossy(std::string_view(path).substr(path.empty() ? 0 : 1));
+    auto command = wire::command_of_request_url(request.url);
+    if (!command) return std::unexpected(std::string(unreadable_url));
+    out.command = std::move(*command);
 
     // 2. The content type.
-    std::string essence(bytes_type);
+    std::optional<MediaType> type = MediaType{"application", "octet-stream"};
     std::string_view type_text = bytes_type;
     if (auto header = request.headers.get("Content-Type"); header && wire::is_visible_ascii(*header)) {
-        auto type = parse_media_type(*header);
+        type = parse_media_type(*header);
         if (!type) return std::unexpected(std::string(unknown_content_type));
-        essence = type->essence();
         type_text = *header;
     }
 
@@ -92,7 +108,7 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     auto origin = request.headers.get("Origin");
     if (!origin) return std::unexpected(missing_header("Origin"));
     if (!wire::is_visible_ascii(*origin)) return std::unexpected(std::string("Origin header value must be a string"));
-    auto page = url::parse(*origin);
+    auto page = parse_origin(*origin);
     if (!page) return std::unexpected(std::string("Origin header is not a valid URL"));
     out.page_url = std::move(*page);
 
@@ -105,9 +121,9 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     out.error = *error;
 
     // 7. The body.
-    if (essence == bytes_type) {
+    if (type->is(bytes_type)) {
         out.body = std::move(request.body);
-    } else if (essence == json_type) {
+    } else if (type->is(json_type)) {
         if (request.body.empty()) {
             out.body = Json::object();
         } else {
@@ -138,8 +154,8 @@ SchemeResponse failure(std::string_view message) {
 }
 
 SchemeResponse preflight() {
-    SchemeResponse response;
-    response.headers.set("Access-Control-Allow-Headers", "*");
+    auto response = response_with(200, {});
+    response.headers.add("Access-Control-Allow-Headers", "*");
     return with_cors(std::move(response));
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/url/url.hpp"
+
 namespace vornex::wire {
 namespace {
 
@@ -44,7 +46,59 @@ int sequence_length(const std::string& s, std::size_t i) {
     return need + 1;
 }
 
+// What encodeURIComponent leaves as it is, and '%': the URL parser keeps all of these in a path.
+bool is_plain_path_char(char c) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return std::string_view("-_.!~*'()%").find(c) != std::string_view::npos;
+}
+
+// "." and ".." in any spelling ("%2e", ".%2E", ...): the URL parser resolves those away.
+bool is_dot_segment(std::string_view segment) {
+    int dots = 0;
+    while (!segment.empty()) {
+        if (segment.front() == '.') {
+            segment.remove_prefix(1);
+        } else if (segment.size() >= 3 && segment[0] == '%' && segment[1] == '2' &&
+                   (segment[2] == 'e' || segment[2] == 'E')) {
+            segment.remove_prefix(3);
+        } else {
+            return false;
+        }
+        ++dots;
+    }
+    return dots == 1 || dots == 2;
+}
+
+bool is_well_formed_utf8(const std::string& s) {
+    if (std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+    for (std::size_t i = 0; i < s.size();) {
+        int length = sequence_length(s, i);
+        if (length < 0) return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::optional<std::string_view> plain_request_path(std::string_view url) {
+    constexpr std::string_view origins[] = {"http://ipc.localhost/", "https://ipc.localhost/", "ipc://localhost/"};
+    for (auto origin : origins) {
+        if (!url.starts_with(origin)) continue;
+        auto path = url.substr(origin.size());
+        if (!std::ranges::all_of(path, is_plain_path_char) || is_dot_segment(path)) return std::nullopt;
+        return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> command_of_request_url(std::string_view url) {
+    if (auto path = plain_request_path(url)) return percent_decode_lossy(*path);
+    auto parsed = url::parse(url);
+    if (!parsed) return std::nullopt;
+    auto path = parsed->pathname();
+    return percent_decode_lossy(std::string_view(path).substr(path.empty() ? 0 : 1));
+}
 
 bool is_visible_ascii(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
@@ -76,8 +130,9 @@ std::string percent_decode_lossy(std::string_view text) {
         }
         bytes.push_back(text[i]);
     }
+    if (is_well_formed_utf8(bytes)) return bytes;
     std::string out;
-    out.reserve(bytes.size());
+    out.reserve(bytes.size() + 8);
     for (std::size_t i = 0; i < bytes.size();) {
         int length = sequence_length(bytes, i);
         if (length > 0) {

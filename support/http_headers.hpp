@@ -21,6 +21,7 @@ public:
     using Entry = std::pair<std::string, std::string>;
 
     void add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
+    void reserve(std::size_t count) { entries_.reserve(count); }
     // Replaces every header of that name with one.
     void set(std::string_view name, std::string value) {
         std::erase_if(entries_, [&](const Entry& e) { return iequals_ascii(e.first, name); });
