@@ -63,12 +63,15 @@ struct Figures {
 } figures;
 
 constexpr std::size_t large_body = 16 * 1024 * 1024;
+// What one small call may cost, request checks to reply, in CPU time.
+constexpr double call_bound_ns = 2000;
 
 void SmallJsonCall(benchmark::State& state) {
     auto& b = bench();
     const Bytes body{'{', '"', 'a', '"', ':', '1', '}'};
     int status = 0;
     for (auto _ : state) {
+        // Building the request counts too: a backend builds one for every call.
         b.shell->on_scheme_request("main", b.request("application/json", body),
                                    [&](SchemeResponse r) { status = r.status; });
         benchmark::DoNotOptimize(status);
@@ -139,8 +142,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (figures.call_ns > 0 && figures.lookup_ns > 0)
-        fmt::print("small JSON call: {:.0f} ns CPU per call (target <= 2000 ns), {:.1f}x one map lookup\n",
-                   figures.call_ns, figures.call_ns / figures.lookup_ns);
+        fmt::print(
+            "small JSON call: {:.2f} of the {:.0f} ns bound ({:.0f} ns CPU per call) (target <= 1), {:.1f}x one "
+            "map lookup\n",
+            figures.call_ns / call_bound_ns, call_bound_ns, figures.call_ns, figures.call_ns / figures.lookup_ns);
     if (figures.raw_bytes_per_second > 0 && figures.memcpy_bytes_per_second > 0)
         fmt::print("16 MiB raw body: {:.2f} of memcpy speed (CPU time) (target >= 0.5)\n",
                    figures.raw_bytes_per_second / figures.memcpy_bytes_per_second);

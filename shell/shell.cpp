@@ -172,8 +172,8 @@ void Shell::dispatch(std::string_view webview, BridgeRequest request, std::funct
                     std::move(request.body),
                     std::move(request.headers),
                     std::move(grants),
-                    Responder(reply)};
-    if (!handler->handle(call)) reply(fail(replies::command_not_found(call.word)));
+                    Responder(std::move(reply))};
+    if (!handler->handle(call)) call.respond(fail(replies::command_not_found(call.word)));
 }
 
 std::shared_ptr<ResourceTable> Shell::webview_resources(std::string_view webview) const {

@@ -1,5 +1,6 @@
 #include "support/wildcard.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -74,6 +75,12 @@ std::optional<ClassMatch> match_class(const std::vector<char32_t>& pattern, std:
 }  // namespace
 
 bool LabelPattern::matches(std::string_view label) const {
+    // An ASCII pattern without wildcards is the label itself: no other byte sequence decodes to
+    // the same code points.
+    const bool literal = std::ranges::all_of(
+        pattern_, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?' && c != '['; });
+    if (literal) return label == pattern_;
+
     const auto pattern = code_points(pattern_);
     const auto text = code_points(label);
     // Iterative matching with one backtrack point for the last `*`: linear in practice and never
