@@ -37,7 +37,18 @@
 
   // The callback table.
   const callbacks = new Map();
-  const randomId = () => window.crypto.getRandomValues(new Uint32Array(1))[0];
+  // Ids come from the system's random source a batch at a time: one draw per id cost more than
+  // all the rest of a small call's work in the page.
+  const idBatch = new Uint32Array(64);
+  let idsLeft = 0;
+  const randomId = () => {
+    if (idsLeft === 0) {
+      window.crypto.getRandomValues(idBatch);
+      idsLeft = idBatch.length;
+    }
+    idsLeft -= 1;
+    return idBatch[idsLeft];
+  };
   define(internals, 'callbacks', callbacks);
   define(internals, 'transformCallback', (callback, once = false) => {
     const id = randomId();

@@ -51,14 +51,30 @@
     window.ipc.postMessage(data);
   }
 
-  function sendByScheme(message) {
-    const { cmd, callback, error, payload, options } = message;
-    const { contentType, data } = encode(payload);
-    const headers = new Headers((options && options.headers) || {});
+  // The page's own headers come first and lose to the bridge's of the same name, in any case. A
+  // call without headers of its own gets a plain record: building a Headers object costs more
+  // than the rest of the send.
+  function bridgeHeaders(contentType, callback, error, pageHeaders) {
+    if (!pageHeaders) {
+      return {
+        'Content-Type': contentType,
+        '@callback_header@': String(callback),
+        '@error_header@': String(error),
+        '@invoke_key_header@': invokeKey,
+      };
+    }
+    const headers = new Headers(pageHeaders);
     headers.set('Content-Type', contentType);
     headers.set('@callback_header@', String(callback));
     headers.set('@error_header@', String(error));
     headers.set('@invoke_key_header@', invokeKey);
+    return headers;
+  }
+
+  function sendByScheme(message) {
+    const { cmd, callback, error, payload, options } = message;
+    const { contentType, data } = encode(payload);
+    const headers = bridgeHeaders(contentType, callback, error, options && options.headers);
     fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers }).then(
       (response) => {
         const id = response.headers.get('@response_header@') === 'ok' ? callback : error;
