@@ -5,139 +5,50 @@ this script serves at http://localhost:7006/. The pages drive the bridge through
 script and report back over HTTP; this script plays the user with xdotool and checks what the
 pages saw.
 
-Usage: run_e2e.py --shell PATH --names build/<dir>/generated/names.json --artifacts DIR
+Usage: run_e2e.py --shell PATH --drag-source PATH --names build/<dir>/generated/names.json
+                  --artifacts DIR
 """
 import argparse
 import json
-import os
 import pathlib
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-PORT = 7006
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from desktop_session import PORT, Board, Display, Failure, PageHandler, profile_env, serve_pages, stop  # noqa: E402
+
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
 SCREEN = (1600, 1000)
 STARTUP_TIMEOUT = 90
 STEP_TIMEOUT = 30
 
 
-class Failure(Exception):
-    pass
-
-
-class Rendezvous:
-    """What the pages reported, and the steps the runner has released."""
-
-    def __init__(self):
-        self.lock = threading.Condition()
-        self.reports = {}
-        self.events = []
-        self.released = set()
-
-    def report(self, name, data):
-        with self.lock:
-            self.reports[name] = data
-            self.lock.notify_all()
-
-    def event(self, data):
-        with self.lock:
-            self.events.append(data)
-            self.lock.notify_all()
-
-    def release(self, step):
-        with self.lock:
-            self.released.add(step)
-
-    def is_released(self, step):
-        with self.lock:
-            return step in self.released
-
-    def wait_report(self, name, timeout=STEP_TIMEOUT):
-        with self.lock:
-            if not self.lock.wait_for(lambda: name in self.reports or name + "-failed" in self.reports, timeout):
-                raise Failure(f"the page did not report {name!r} within {timeout} s")
-            if name + "-failed" in self.reports:
-                raise Failure(f"the page failed in {name!r}: {self.reports[name + '-failed']}")
-            return self.reports[name]
-
-    def wait_event(self, description, predicate, timeout=STEP_TIMEOUT):
-        with self.lock:
-            found = []
-
-            def seen():
-                found[:] = [e for e in self.events if predicate(e)]
-                return bool(found)
-
-            if not self.lock.wait_for(seen, timeout):
-                raise Failure(f"no {description} within {timeout} s; events seen: {self.events}")
-            return found[0]
-
-
-def make_handler(rendezvous, names_js):
-    class Handler(BaseHTTPRequestHandler):
-        def do_GET(self):
-            path = self.path.split("?")[0]
-            if path.startswith("/proceed/"):
-                return self.answer(200 if rendezvous.is_released(path[len("/proceed/"):]) else 204, b"")
+def make_handler(board, names_js):
+    class Handler(PageHandler):
+        def page(self, path):
             if path == "/names.js":
-                return self.answer(200, names_js, "text/javascript")
+                return 200, names_js, "text/javascript"
             name = "index.html" if path == "/" else path.lstrip("/")
             file = (PAGES / name).resolve()
             if PAGES not in file.parents or not file.is_file():
-                return self.answer(404, b"not found")
+                return 404, b"not found", "text/plain"
             kind = "text/javascript" if file.suffix == ".js" else "text/html"
-            return self.answer(200, file.read_bytes(), kind)
+            return 200, file.read_bytes(), kind
 
-        def do_POST(self):
-            length = int(self.headers.get("Content-Length") or 0)
-            data = json.loads(self.rfile.read(length) or b"null")
-            if self.path.startswith("/report/"):
-                rendezvous.report(self.path[len("/report/"):], data)
-            elif self.path == "/event":
-                rendezvous.event(data)
-            self.answer(204, b"")
-
-        def answer(self, status, body, kind="text/plain"):
-            self.send_response(status)
-            self.send_header("Content-Type", kind)
-            self.send_header("Cache-Control", "no-store")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def log_message(self, format, *args):
-            pass
-
+    Handler.board = board
     return Handler
 
 
 class Desktop:
-    """One Xvfb on a free display, openbox on it, and the tools that act on it."""
+    """The display and the tools that act on it."""
 
     def __init__(self, artifacts):
         self.artifacts = artifacts
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            display = pipe.readline().strip()
-        if not display:
-            raise Failure("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=f":{display}")
-        self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while not self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).startswith(
-                "_NET_SUPPORTING_WM_CHECK(WINDOW)"):
-            if time.monotonic() > deadline:
-                break  # xprop may be missing; openbox is up by the time the shell maps its window
-            time.sleep(0.1)
+        self.display = Display(SCREEN, window_manager=True)
+        self.env = self.display.env
 
     def tool(self, *args, check=True):
         try:
@@ -156,10 +67,10 @@ class Desktop:
     def screenshot(self, name):
         self.tool("import", "-window", "root", str(self.artifacts / f"{name}.png"), check=False)
 
-    def find_window(self, timeout):
+    def find_window(self, timeout, title="Vornex"):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            found = self.tool("xdotool", "search", "--onlyvisible", "--name", "^Vornex$", check=False).split()
+            found = self.tool("xdotool", "search", "--onlyvisible", "--name", f"^{title}$", check=False).split()
             if found:
                 return found[0]
             time.sleep(0.2)
@@ -171,19 +82,16 @@ class Desktop:
         self.xdotool("click", "--repeat", times, "--delay", 80, 1)
 
     def close(self):
-        for process in (self.wm, self.xvfb):
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        self.display.close()
 
 
 class Run:
-    def __init__(self, desktop, rendezvous, shell):
+    def __init__(self, desktop, board, shell, drag_source, profile):
         self.desktop = desktop
-        self.rendezvous = rendezvous
+        self.board = board
         self.shell = shell
+        self.drag_source = drag_source
+        self.profile = pathlib.Path(profile)
         self.window = None
         self.passed = []
 
@@ -199,29 +107,31 @@ class Run:
         self.passed.append(name)
 
     def window_events(self, event, predicate=lambda e: True):
-        return self.rendezvous.wait_event(
+        return self.board.wait_event(
             f"{event} event",
             lambda e: e.get("kind") == "window" and e["event"] == event and predicate(e))
 
     # Scenarios, in the order the pages go through them.
 
     def invoke_over_the_scheme(self):
-        basics = self.rendezvous.wait_report("basics", STARTUP_TIMEOUT)
+        basics = self.board.wait_report("basics", STARTUP_TIMEOUT)
         self.window = self.desktop.find_window(STEP_TIMEOUT)
         self.check(self.window, "the shell window is not on the screen")
         self.check(basics["innerSize"] == {"ok": {"width": 1280, "height": 800}},
                    f"inner_size answered {basics['innerSize']}")
         self.check(basics["title"] == {"ok": "Vornex"}, f"title answered {basics['title']}")
+        self.check(basics["webviewPosition"] == {"ok": {"x": 0, "y": 0}},
+                   f"without a menu bar webview_position answered {basics['webviewPosition']}")
         self.check("ipc://localhost/plugin%3Awindow%7Cinner_size" in basics["requested"],
                    f"inner_size did not go over the ipc scheme: {basics['requested']}")
 
     def refused_key(self):
-        basics = self.rendezvous.reports["basics"]
+        basics = self.board.reports["basics"]
         expected = "Command plugin:window|set_title not allowed by ACL"
         self.check(basics["refused"] == {"error": expected}, f"set_title answered {basics['refused']}")
 
     def resize_event(self):
-        self.ready = self.rendezvous.wait_report("ready")
+        self.ready = self.board.wait_report("ready")
         self.desktop.xdotool("windowsize", self.window, 1000, 700)
         self.window_events(self.prefix + "resize", lambda e: e["payload"] == {"width": 1000, "height": 700})
 
@@ -233,13 +143,87 @@ class Run:
 
     def menu_activation(self):
         self.check(self.ready["menu"] == {"ok": None}, f"set_as_window_menu answered {self.ready['menu']}")
+        # The web view sits below the menu bar and fills the rest of the client area.
+        webview, size, inner = self.ready["webview"], self.ready["webviewSize"], self.ready["innerSize"]
+        self.check(webview["x"] == 0 and webview["y"] > 0, f"below the menu bar webview_position answered {webview}")
+        self.check("ok" in size and size["ok"] == {"width": inner["ok"]["width"],
+                                                    "height": inner["ok"]["height"] - webview["y"]},
+                   f"webview_size answered {size} in a client area of {inner}")
         self.desktop.click(self.window, self.ready["menuBar"]["x"], self.ready["menuBar"]["y"])
         time.sleep(0.5)
         self.desktop.screenshot("menu-open")
         self.desktop.xdotool("key", "Down", "Return")
-        self.rendezvous.wait_event("click on the menu item", lambda e: e.get("kind") == "menu" and e["id"] == "e2e-click")
+        self.board.wait_event("click on the menu item", lambda e: e.get("kind") == "menu" and e["id"] == "e2e-click")
         self.desktop.xdotool("key", "ctrl+k")
-        self.rendezvous.wait_event("menu shortcut", lambda e: e.get("kind") == "menu" and e["id"] == "e2e-accel")
+        self.board.wait_event("menu shortcut", lambda e: e.get("kind") == "menu" and e["id"] == "e2e-accel")
+
+    def drag_events(self, event, since, predicate=lambda payload: True):
+        return self.board.wait_event(
+            f"{event} event",
+            lambda e: id(e) not in since and e.get("kind") == "drag" and e["event"] == self.prefix + event
+            and predicate(e["payload"]))["payload"]
+
+    def events_so_far(self):
+        with self.board.lock:
+            return {id(e) for e in self.board.events}
+
+    def drag_from_source(self, source):
+        # Pressed on the source and moved past GTK's drag threshold: the drag has begun.
+        self.desktop.xdotool("mousemove", "--window", source, 100, 60)
+        self.desktop.xdotool("mousedown", 1)
+        for _ in range(4):
+            self.desktop.xdotool("mousemove_relative", "--", -8, -8)
+            time.sleep(0.05)
+
+    def move_over_shell(self, x, y):
+        for step in range(6, -1, -1):
+            self.desktop.xdotool("mousemove", "--window", self.window, x + 20 * step, y + 10 * step)
+            time.sleep(0.1)
+
+    def file_drop(self):
+        folder = self.profile / "dropped"
+        folder.mkdir(exist_ok=True)
+        files = [folder / "first file.txt", folder / "zweite-ü.txt"]
+        for file in files:
+            file.write_text("dropped\n")
+        paths = [str(f) for f in files]
+        source_process = subprocess.Popen([self.drag_source, *paths], env=self.desktop.env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            source = self.desktop.find_window(STEP_TIMEOUT, "vornex-e2e-drag-source")
+            self.check(source, "the drag source window is not on the screen")
+            # The screen's bottom right corner, clear of the shell's 1000x700 window.
+            self.desktop.xdotool("windowmove", "--sync", source, SCREEN[0] - 230, SCREEN[1] - 160)
+            x, y = 300, self.ready["webview"]["y"] + 200
+
+            since = self.events_so_far()
+            self.drag_from_source(source)
+            self.move_over_shell(x, y)
+            entered = self.drag_events("drag-enter", since)
+            self.check(entered["paths"] == paths, f"drag-enter carried {entered}")
+            self.desktop.xdotool("mousemove", "--window", self.window, x + 5, y + 5)
+            self.drag_events("drag-over", since, lambda p: p == {"position": {"x": x + 5, "y": y + 5}})
+            self.desktop.xdotool("mouseup", 1)
+            dropped = self.drag_events("drag-drop", since)
+            self.check(dropped == {"paths": paths, "position": {"x": x + 5, "y": y + 5}}, f"drag-drop carried {dropped}")
+
+            # A drag that enters and goes back out ends with a leave, and nothing is dropped.
+            since = self.events_so_far()
+            self.drag_from_source(source)
+            self.move_over_shell(x, y)
+            self.drag_events("drag-enter", since)
+            self.desktop.xdotool("mousemove", "--window", source, 60, 40)
+            time.sleep(0.1)
+            self.desktop.xdotool("mousemove", "--window", source, 70, 50)
+            left = self.drag_events("drag-leave", since)
+            self.check(left is None, f"drag-leave carried {left}")
+            self.desktop.xdotool("mouseup", 1)
+            time.sleep(0.5)
+            with self.board.lock:
+                late = [e for e in self.board.events if id(e) not in since and e["event"] == self.prefix + "drag-drop"]
+            self.check(not late, f"a drag that left the window dropped: {late}")
+        finally:
+            stop(source_process)
 
     def drag_region_maximizes(self):
         self.desktop.click(self.window, self.ready["dragRegion"]["x"], self.ready["dragRegion"]["y"], times=2)
@@ -247,26 +231,26 @@ class Run:
         self.check(event["payload"]["width"] == SCREEN[0], f"maximized to {event['payload']}")
 
     def remote_origin_refused(self):
-        self.rendezvous.release("remote")
-        remote = self.rendezvous.wait_report("remote")
+        self.board.release("remote")
+        remote = self.board.wait_report("remote")
         self.check(remote["origin"] == f"http://127.0.0.1:{PORT}", f"the remote page ran at {remote['origin']}")
         for command, outcome in (("plugin:window|inner_size", remote["innerSize"]), ("plugin:app|name", remote["appName"])):
             self.check(outcome == {"error": f"Command {command} not allowed by ACL"}, f"{command} answered {outcome}")
 
     def large_channel_message(self):
-        capture = self.rendezvous.wait_report("capture")
+        capture = self.board.wait_report("capture")
         self.check(capture["viaPostMessage"] == {"ok": "Vornex"} and capture["blocked"] is True,
                    f"the post-message call answered {capture}")
-        large = self.rendezvous.wait_report("large")
+        large = self.board.wait_report("large")
         self.check(large["count"] == 300 and large["jsonBytes"] >= 8192, f"menu|items answered {large}")
         self.check(large["last"][1] == "large-item-299", f"the last item is {large['last']}")
         fetch_url = "ipc://localhost/" + self.names["channel_fetch_command"]
         self.check(fetch_url in large["fetched"], f"the channel data was not fetched: {large['fetched']}")
 
     def close_vetoed_then_closed(self):
-        self.rendezvous.wait_report("final-ready")
+        self.board.wait_report("final-ready")
         self.desktop.xdotool("windowactivate", "--sync", self.window, "key", "--clearmodifiers", "alt+F4")
-        requested = self.rendezvous.wait_report("close-requested")
+        requested = self.board.wait_report("close-requested")
         self.check(requested == {"event": self.prefix + "close-requested", "payload": None}, f"the page got {requested}")
         time.sleep(0.5)
         self.check(self.shell.poll() is None and self.desktop.find_window(2), "the vetoed close closed the window")
@@ -286,6 +270,7 @@ class Run:
         self.scenario("resize-event", self.resize_event)
         self.scenario("focus-events", self.focus_events)
         self.scenario("menu-activation", self.menu_activation)
+        self.scenario("file-drop", self.file_drop)
         self.scenario("drag-region-maximizes", self.drag_region_maximizes)
         self.scenario("remote-origin-refused", self.remote_origin_refused)
         self.scenario("large-channel-message", self.large_channel_message)
@@ -297,6 +282,7 @@ def main():
     parser.add_argument("--shell", required=True)
     parser.add_argument("--names", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--drag-source", required=True)
     args = parser.parse_args()
 
     for tool in ("Xvfb", "openbox", "xdotool"):
@@ -309,20 +295,14 @@ def main():
     for stale in artifacts.glob("*.png"):
         stale.unlink()
 
-    rendezvous = Rendezvous()
-    try:
-        server = ThreadingHTTPServer(("127.0.0.1", PORT), make_handler(rendezvous, names_js))
-    except OSError as error:
-        sys.exit(f"e2e: cannot listen on 127.0.0.1:{PORT} ({error}); the pages must be served at "
-                 f"http://localhost:{PORT}/, so nothing else may hold that port")
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    board = Board()
+    server = serve_pages(make_handler(board, names_js), "e2e")
     desktop = Desktop(artifacts)
     profile = tempfile.TemporaryDirectory(prefix="vornex-e2e-")
-    env = dict(desktop.env, XDG_DATA_HOME=f"{profile.name}/data", XDG_CACHE_HOME=f"{profile.name}/cache",
-               XDG_CONFIG_HOME=f"{profile.name}/config")
     with open(artifacts / "shell.log", "w") as log:
-        shell = subprocess.Popen([args.shell], env=env, stdout=log, stderr=subprocess.STDOUT)
-    run = Run(desktop, rendezvous, shell)
+        shell = subprocess.Popen([args.shell], env=profile_env(desktop.env, profile.name), stdout=log,
+                                 stderr=subprocess.STDOUT)
+    run = Run(desktop, board, shell, args.drag_source, profile.name)
     try:
         run.all(names)
         print(f"e2e: {len(run.passed)} scenarios passed; screenshots in {artifacts}")
@@ -332,12 +312,7 @@ def main():
         print(f"e2e: FAILED after {run.passed}: {failure}\n(shell output: {artifacts / 'shell.log'})", file=sys.stderr)
         return 1
     finally:
-        if shell.poll() is None:
-            shell.terminate()
-            try:
-                shell.wait(5)
-            except subprocess.TimeoutExpired:
-                shell.kill()
+        stop(shell)
         desktop.close()
         server.shutdown()
         profile.cleanup()

@@ -12,10 +12,16 @@ if(TARGET vornex)
         set(_e2e_shell vornex-e2e)
     endif()
 
+    # The source of the file drops: a real X drag from another program's window.
+    add_executable(vornex-e2e-drag-source "${CMAKE_CURRENT_LIST_DIR}/drag_source.c")
+    target_link_libraries(vornex-e2e-drag-source PRIVATE PkgConfig::GTKWEBKIT)
+    target_compile_options(vornex-e2e-drag-source PRIVATE -Wall -Wextra $<$<BOOL:${VORNEX_WERROR}>:-Werror>)
+
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     add_test(NAME e2e_desktop
         COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_e2e.py"
             --shell $<TARGET_FILE:${_e2e_shell}>
+            --drag-source $<TARGET_FILE:vornex-e2e-drag-source>
             --names "${VORNEX_GENERATED_DIR}/names.json"
             --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts")
     # The pages live at one fixed origin, so the test holds port 7006 while it runs.
