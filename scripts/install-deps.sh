@@ -18,7 +18,7 @@ packages=(
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
     chromium
-    clang-format
+    clang-format clang-tidy-16
     # fuzzers: clang 16 with libc++ (clang cannot use libstdc++ 12's std::expected)
     clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
 )

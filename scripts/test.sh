@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: formatting, the unit and integration tests, the URL
+# Builds everything and runs every test: formatting, clang-tidy on the core, the unit and integration tests, the URL
 # differential check, the page script in Chromium, the installer-marker patcher, the desktop
 # end-to-end tests (the real program under Xvfb), and the unit and integration tests once more
 # under AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
@@ -12,6 +12,9 @@ jobs=$(nproc)
 
 echo "== formatting"
 scripts/check-format.sh
+
+echo "== clang-tidy on the core"
+scripts/check-tidy.sh
 
 echo "== debug build (with the GTK desktop shell)"
 cmake --preset debug -DVORNEX_GTK=ON >/dev/null

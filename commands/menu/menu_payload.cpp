@@ -50,7 +50,7 @@ bool read_item_members(const Json& object, Payload& out) {
     auto enabled = optional_member<bool>(object, "enabled");
     auto accelerator = optional_member<std::string>(object, "accelerator");
     if (!handler || !id || !text || !enabled || !accelerator) return false;
-    out.handler = std::move(*handler);
+    out.handler = *handler;
     out.id = std::move(*id);
     out.text = std::move(*text);
     out.enabled = *enabled;

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (the checks in .clang-tidy) over the portable core. clang 16 reads the code with
+# libc++, as the fuzz build does: it cannot use libstdc++ 12's std::expected.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build/tidy
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+    -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    -DVORNEX_GTK=OFF -DVORNEX_TESTS=OFF -DVORNEX_BENCH=OFF -DVORNEX_FUZZ=OFF >/dev/null
+# The page scripts header is generated at build time; everything else the core includes exists.
+cmake --build "$dir" --target vornex_core_page_scripts >/dev/null
+git ls-files 'access/*.cpp' 'bridge/*.cpp' 'commands/*.cpp' 'events/*.cpp' 'manifest/*.cpp' 'shell/*.cpp' \
+    'support/*.cpp' ':!shell/gtk/*' |
+    xargs -P "$(nproc)" -n 4 clang-tidy-16 -p "$dir" --quiet
