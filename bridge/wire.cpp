@@ -3,47 +3,16 @@
 #include <algorithm>
 
 #include "support/url/url.hpp"
+#include "support/utf8.hpp"
 
 namespace vornex::wire {
 namespace {
-
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Length of the well-formed UTF-8 sequence at `i`, or of its maximal ill-formed subpart as a
-// negative number (at least one byte).
-int sequence_length(const std::string& s, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    int need = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return -1;
-    }
-    for (int k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) return -k;
-        unsigned char c = byte(i + k);
-        bool ok = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
-        if (!ok) return -k;
-    }
-    return need + 1;
 }
 
 // What encodeURIComponent leaves as it is, and '%': the URL parser keeps all of these in a path.
@@ -67,16 +36,6 @@ bool is_dot_segment(std::string_view segment) {
         ++dots;
     }
     return dots == 1 || dots == 2;
-}
-
-bool is_well_formed_utf8(const std::string& s) {
-    if (std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
-    for (std::size_t i = 0; i < s.size();) {
-        int length = sequence_length(s, i);
-        if (length < 0) return false;
-        i += static_cast<std::size_t>(length);
-    }
-    return true;
 }
 
 }  // namespace
@@ -130,20 +89,8 @@ std::string percent_decode_lossy(std::string_view text) {
         }
         bytes.push_back(text[i]);
     }
-    if (is_well_formed_utf8(bytes)) return bytes;
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    for (std::size_t i = 0; i < bytes.size();) {
-        int length = sequence_length(bytes, i);
-        if (length > 0) {
-            out.append(bytes, i, static_cast<std::size_t>(length));
-            i += static_cast<std::size_t>(length);
-        } else {
-            out += replacement_character;
-            i += static_cast<std::size_t>(-length);
-        }
-    }
-    return out;
+    if (utf8::is_valid_utf8(bytes)) return bytes;
+    return utf8::to_text_lossy(bytes);
 }
 
 }  // namespace vornex::wire

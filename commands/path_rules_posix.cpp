@@ -1,13 +1,13 @@
 #include "commands/path_rules_posix.hpp"
 
 #include "support/path_texts.hpp"
-#include "support/winpath/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace vornex {
 namespace {
 
-using winpath::detail::is_valid_utf8;
-using winpath::detail::to_text_lossy;
+using utf8::is_valid_utf8;
+using utf8::to_text_lossy;
 
 using path_texts::no_basename;
 using path_texts::no_extension;

@@ -1,5 +1,5 @@
 // Joining paths and resolving `.` and `..` without asking the file system.
-#include "support/winpath/utf8.hpp"
+#include "support/utf8.hpp"
 #include "support/winpath/winpath.hpp"
 
 namespace vornex::winpath {
@@ -82,7 +82,7 @@ std::string normalise_lexically(std::string_view path, NameJoin name_join) {
                     // `a:s` would pass for a drive and replace everything before it.
                     length_before_name.push_back(result.size());
                     append_name(result, component->text);
-                } else if (detail::is_valid_utf8(component->text)) {
+                } else if (utf8::is_valid_utf8(component->text)) {
                     length_before_name.push_back(result.size());
                     if (!result.empty() && !ends_with_any_separator(result)) result += '\\';
                     result += component->text;
@@ -117,12 +117,12 @@ std::string join(const std::vector<std::string>& paths) {
         joined += path;
         if (!path.empty() && !ends_with_any_separator(path)) joined += '\\';
     }
-    std::string text = detail::to_text_lossy(simplify_verbatim(normalise_lexically(joined, NameJoin::AsText)));
+    std::string text = utf8::to_text_lossy(simplify_verbatim(normalise_lexically(joined, NameJoin::AsText)));
     return text.empty() ? "." : text;
 }
 
 std::string normalize(std::string_view path) {
-    std::string text = detail::to_text_lossy(simplify_verbatim(normalise_lexically(path, NameJoin::AsText)));
+    std::string text = utf8::to_text_lossy(simplify_verbatim(normalise_lexically(path, NameJoin::AsText)));
     if (text.empty()) {
         if (path == "..") return "..";
         if (path == ".") return ".";
@@ -136,7 +136,7 @@ std::string normalize(std::string_view path) {
 std::string resolve(std::string_view cwd, const std::vector<std::string>& paths) {
     std::string whole(cwd);
     for (const std::string& path : paths) whole = push(whole, path);
-    return detail::to_text_lossy(simplify_verbatim(normalise_lexically(whole, NameJoin::Push)));
+    return utf8::to_text_lossy(simplify_verbatim(normalise_lexically(whole, NameJoin::Push)));
 }
 
 }  // namespace vornex::winpath

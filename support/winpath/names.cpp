@@ -1,6 +1,6 @@
 // Questions about one path: its parent, file name, extension, and whether it is absolute.
 #include "support/path_texts.hpp"
-#include "support/winpath/utf8.hpp"
+#include "support/utf8.hpp"
 #include "support/winpath/winpath.hpp"
 
 namespace vornex::winpath {
@@ -29,7 +29,7 @@ std::expected<std::string, std::string> dirname(std::string_view path) {
         return std::unexpected(std::string(path_texts::no_parent));
     }
     const std::string parent = to_path(components.first(components.size() - 1));
-    return detail::to_text_lossy(simplify_verbatim(parent));
+    return utf8::to_text_lossy(simplify_verbatim(parent));
 }
 
 std::expected<std::string, std::string> extname(std::string_view path) {
@@ -40,7 +40,7 @@ std::expected<std::string, std::string> extname(std::string_view path) {
         return std::unexpected(std::string(path_texts::no_extension));
     }
     std::string extension = name->substr(dot + 1);
-    if (!detail::is_valid_utf8(extension)) {
+    if (!utf8::is_valid_utf8(extension)) {
         return std::unexpected(std::string(path_texts::no_extension));
     }
     return extension;
@@ -49,7 +49,7 @@ std::expected<std::string, std::string> extname(std::string_view path) {
 std::expected<std::string, std::string> basename(std::string_view path, std::optional<std::string_view> ext) {
     const std::optional<std::string> name = file_name(path);
     if (!name) return std::unexpected(std::string(path_texts::no_basename));
-    std::string text = detail::to_text_lossy(*name);
+    std::string text = utf8::to_text_lossy(*name);
     if (ext && text.ends_with(*ext)) text.resize(text.size() - ext->size());
     return text;
 }
@@ -91,7 +91,7 @@ std::string rebuild_resource_path(std::string_view path) {
             }
         }
     }
-    return detail::to_text_lossy(out);
+    return utf8::to_text_lossy(out);
 }
 
 }  // namespace vornex::winpath

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 
-#include "support/winpath/utf8.hpp"
+#include "support/utf8.hpp"
 #include "support/winpath/winpath.hpp"
 
 namespace vornex::winpath {
@@ -26,7 +26,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 // Characters Windows rejects in a name, or rewrites when the path is not verbatim.
 bool is_plain_name(std::string_view name) {
-    if (name.empty() || !detail::is_valid_utf8(name)) return false;
+    if (name.empty() || !utf8::is_valid_utf8(name)) return false;
     constexpr std::string_view forbidden = "\"*/:<>?\\|";
     for (const char c : name) {
         if (static_cast<unsigned char>(c) < 0x20 || forbidden.find(c) != std::string_view::npos) {
@@ -43,7 +43,7 @@ bool is_reserved_device_name(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
     while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) stem.remove_suffix(1);
-    if (detail::code_point_count(stem) > 4) return false;
+    if (utf8::code_point_count(stem) > 4) return false;
     return std::ranges::any_of(reserved_device_names, [stem](std::string_view reserved) {
         return equals_ignoring_ascii_case(stem, reserved);
     });
@@ -63,11 +63,11 @@ std::string simplify_verbatim(std::string_view path) {
         // `.` and `..` are names here; a plain path would resolve them, and both end in a dot.
         const std::string_view name = components[i].text;
         if (!is_plain_name(name)) return std::string(path);
-        if (detail::utf16_length(name) >= name_limit) return std::string(path);
+        if (utf8::utf16_length(name) >= name_limit) return std::string(path);
         if (is_reserved_device_name(name)) return std::string(path);
     }
     const std::string_view plain = path.substr(4);
-    if (detail::utf16_length(plain) >= path_limit) return std::string(path);
+    if (utf8::utf16_length(plain) >= path_limit) return std::string(path);
     return std::string(plain);
 }
 

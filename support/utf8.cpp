@@ -1,6 +1,6 @@
-#include "support/winpath/utf8.hpp"
+#include "support/utf8.hpp"
 
-namespace vornex::winpath::detail {
+namespace vornex::utf8 {
 namespace {
 
 struct Sequence {
@@ -89,4 +89,4 @@ std::size_t utf16_length(std::string_view text) {
     return units;
 }
 
-}  // namespace vornex::winpath::detail
+}  // namespace vornex::utf8

@@ -1,10 +1,10 @@
 #pragma once
-// UTF-8 helpers shared by the Windows path rules. Internal to support/winpath.
+// UTF-8 checks and repair shared by the path rules and the wire format.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace vornex::winpath::detail {
+namespace vornex::utf8 {
 
 bool is_valid_utf8(std::string_view text);
 
@@ -15,4 +15,4 @@ std::string to_text_lossy(std::string_view bytes);
 std::size_t code_point_count(std::string_view text);
 std::size_t utf16_length(std::string_view text);
 
-}  // namespace vornex::winpath::detail
+}  // namespace vornex::utf8
