@@ -4,18 +4,25 @@ both measured in this one run, under one Xvfb, loading the same page from this s
 http://localhost:7006/. Prints the measurements and four ratios; it asserts nothing.
 
   1. small invoke round trip: median per-call time of 2,000 sequential calls (40 batches of 50,
-     timed in the page) of `plugin:app|version`, against bare fetches to the minimal program's
-     trivial `ipc` handler;
+     timed in the page, after 1,000 calls of warm-up) of `plugin:app|version`, against bare
+     fetches to the minimal program's trivial `ipc` handler;
   2. a raw reply of --raw-bytes (150 MB) through `invoke`, against the same bytes fetched from the
-     minimal program's handler and read as a stream (--repeats full runs each, alternating; the
-     best times count); and what the reply costs the shell's own process in memory, its peak RSS
-     (VmHWM) minus its RSS just before the raw calls, against the payload;
-  3. start to first answered call, from process launch to the page's report (median of --starts
-     launches each, alternating);
+     minimal program's handler and read as a stream (median of --raw-runs calls each); and what
+     the reply costs the shell's own process in memory, its peak RSS (VmHWM) minus its RSS just
+     before the raw calls, against the payload;
+  3. start to first answered call, from process launch to the page's report: the median of the
+     ratios of --launches pairs of launches, one of each program, back to back;
   4. memory after start: PSS of the process and its web processes, 1.5 s after the first answer.
 
-Both programs, their web processes and the X server run at a raised priority where the runner may
-raise it (as root), so that other work on a shared machine disturbs the measurements less.
+Measurements 1 and 2 run in --sessions sessions in which both programs are up at once and take
+turns, one batch or one raw call at a time: this machine's speed drifts by a third within minutes,
+and only steps interleaved that finely see the same machine. The medians pool all sessions.
+
+The programs and their web processes run on a CPU of their own (the last one), the X server and
+this runner on the others: where the engine's processes land otherwise changes a small call's
+round trip by half from one launch to the next. The programs and the X server also run at a
+raised priority where the runner may raise it (as root), so that other work on a shared machine
+disturbs the measurements less.
 
 Usage: run_bench.py --shell PATH --minimal PATH --names names.json
 """
@@ -37,6 +44,7 @@ MB = 1_000_000
 # Both programs, their web processes and the X server run at this raised priority when the runner
 # may raise it (as root), so that the builds of a shared machine disturb them less.
 PRIORITY = -10
+TURN_TIMEOUT = 600
 
 
 def raise_priority():
@@ -46,8 +54,28 @@ def raise_priority():
         pass
 
 
+def program_cpus():
+    """The CPUs of the measured programs, and those of everything else."""
+    cpus = sorted(os.sched_getaffinity(0))
+    return ({cpus[-1]}, set(cpus[:-1])) if len(cpus) > 1 else (set(cpus), set(cpus))
+
+
+def start_program():
+    """Runs in a measured program's process before it starts: its CPU and priority, which its web
+    processes inherit."""
+    os.sched_setaffinity(0, program_cpus()[0])
+    raise_priority()
+
+
 def make_handler(board, config):
     class Handler(PageHandler):
+        def do_GET(self):
+            # GET /turn/<program>-<step> answers once the runner let that step run.
+            if self.path.startswith("/turn/"):
+                released = self.board.wait_released(self.path[len("/turn/"):], TURN_TIMEOUT)
+                return self.answer(200 if released else 503, b"")
+            super().do_GET()
+
         def page(self, path):
             if path == "/config.js":
                 return 200, f"window.BENCH = {json.dumps(config)};".encode(), "text/javascript"
@@ -103,33 +131,60 @@ class Launcher:
         self.board = board
         self.config = config
 
-    def run(self, program, full):
-        """One launch: seconds to the first answer, tree PSS and RSS after start (kB), and with
-        `full` the page's measurements, the process's RSS just before the raw calls and its peak
-        RSS (kB)."""
+    def start(self, name, program, profile):
+        command = [program] + ([] if name == "shell" else [FRONTEND])
+        return subprocess.Popen(command, env=profile_env(self.env, profile), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, preexec_fn=start_program)
+
+    def launch(self, name, program):
+        """One launch to the first answer: its time from the start (s), and the PSS of the
+        process and its web processes 1.5 s later (kB)."""
         self.board.clear()
-        self.config["startupOnly"] = not full
+        self.config["startupOnly"] = True
         with tempfile.TemporaryDirectory(prefix="vornex-bench-") as profile:
-            command = [program] + ([] if program.endswith("vornex-bench-shell") else [FRONTEND])
             started = time.monotonic()
-            process = subprocess.Popen(command, env=profile_env(self.env, profile), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, preexec_fn=raise_priority)
+            process = self.start(name, program, profile)
             try:
-                self.board.wait_report("first", 120)
-                answered = self.board.arrived["first"]
+                self.board.wait_report(f"{name}-first", 120)
+                answered = self.board.arrived[f"{name}-first"]
                 time.sleep(1.5)
-                result = {"start_s": answered - started, "pss_kb": tree_pss_kb(process.pid),
-                          "rss_kb": status_kb(process.pid, "VmRSS")}
-                if full:
-                    self.board.release("measure")
-                    result.update(self.board.wait_report("small", 600))
-                    result["rss_before_raw_kb"] = status_kb(process.pid, "VmRSS")
-                    self.board.release("raw")
-                    result.update(self.board.wait_report("done", 600))
-                    result["peak_rss_kb"] = status_kb(process.pid, "VmHWM")
-                return result
+                return answered - started, tree_pss_kb(process.pid)
             finally:
                 stop(process, 10)
+
+    def session(self, programs, batches, raw_runs):
+        """Both programs up at once, their steps interleaved: per program the small calls' batch
+        means and the raw calls' times (ms), and the shell's RSS just before its raw calls and its
+        peak RSS (kB)."""
+        self.board.clear()
+        self.config["startupOnly"] = False
+        out = {name: {"small": [], "raw": []} for name in programs}
+        processes = {}
+        with tempfile.TemporaryDirectory(prefix="vornex-bench-") as profile:
+            try:
+                for name, program in programs.items():
+                    processes[name] = self.start(name, program, f"{profile}/{name}")
+                    self.board.wait_report(f"{name}-first", 120)
+                time.sleep(1.5)
+
+                def step(name, label):
+                    self.board.release(f"{name}-{label}")
+                    return self.board.wait_report(f"{name}-{label}", TURN_TIMEOUT)
+
+                for name in programs:
+                    step(name, "warm")
+                for b in range(batches):
+                    for name in programs:
+                        out[name]["small"].append(step(name, f"small-{b}")["ms"])
+                out["rss_before_raw_kb"] = status_kb(processes["shell"].pid, "VmRSS")
+                for i in range(raw_runs):
+                    for name in programs:
+                        out[name]["raw"].append(step(name, f"raw-{i}")["ms"])
+                out["peak_rss_kb"] = status_kb(processes["shell"].pid, "VmHWM")
+                return out
+            finally:
+                for process in processes.values():
+                    stop(process, 10)
 
 
 def ratio_line(label, value, bound=None, strict=False):
@@ -146,13 +201,15 @@ def main():
     parser.add_argument("--minimal", required=True)
     parser.add_argument("--names", required=True)
     parser.add_argument("--raw-bytes", type=int, default=150 * MB)
-    parser.add_argument("--starts", type=int, default=3)
-    parser.add_argument("--repeats", type=int, default=2)
+    parser.add_argument("--launches", type=int, default=7)
+    parser.add_argument("--sessions", type=int, default=2)
+    parser.add_argument("--raw-runs", type=int, default=4)
     args = parser.parse_args()
 
     names = json.loads(pathlib.Path(args.names).read_text())
     config = {"internals": names["internals_object"], "rawBytes": args.raw_bytes, "batches": 40, "batchSize": 50,
-              "rawRuns": 3, "startupOnly": True}
+              "rawRuns": args.raw_runs, "startupOnly": True}
+    os.sched_setaffinity(0, program_cpus()[1])  # the runner, its page server and the X server
     board = Board()
     server = serve_pages(make_handler(board, config), "bench")
     display = Display((1600, 1000), preexec_fn=raise_priority)
@@ -161,49 +218,42 @@ def main():
     try:
         starts = {name: [] for name in programs}
         memory = {name: [] for name in programs}
-        for _ in range(args.starts):
+        for _ in range(args.launches):
             for name, program in programs.items():
-                result = launcher.run(program, full=False)
-                starts[name].append(result["start_s"])
-                memory[name].append(result["pss_kb"])
-        # Full runs alternate too; each program keeps its best times (background load only ever
-        # slows a run down) and the run with its highest peak.
-        runs = {name: [] for name in programs}
-        for _ in range(args.repeats):
-            for name, program in programs.items():
-                runs[name].append(launcher.run(program, full=True))
-        full = {}
-        for name, results in runs.items():
-            highest = max(results, key=lambda r: r["peak_rss_kb"])
-            full[name] = {"smallMedianMs": min(r["smallMedianMs"] for r in results),
-                          "rawMedianMs": min(r["rawMedianMs"] for r in results),
-                          "peak_rss_kb": highest["peak_rss_kb"], "rss_before_raw_kb": highest["rss_before_raw_kb"],
-                          "calls": results[0]["calls"], "rawBytes": results[0]["rawBytes"]}
+                start_s, pss_kb = launcher.launch(name, program)
+                starts[name].append(start_s)
+                memory[name].append(pss_kb)
+        sessions = [launcher.session(programs, config["batches"], args.raw_runs) for _ in range(args.sessions)]
+        highest = max(sessions, key=lambda s: s["peak_rss_kb"])
+        results = {name: {"small_ms": statistics.median(ms for s in sessions for ms in s[name]["small"]),
+                          "raw_ms": statistics.median(ms for s in sessions for ms in s[name]["raw"]),
+                          "start_s": statistics.median(starts[name]), "pss_kb": statistics.median(memory[name])}
+                   for name in programs}
     except Failure as failure:
         sys.exit(f"bench: {failure}")
     finally:
         display.close()
         server.shutdown()
 
+    calls = args.sessions * config["batches"] * config["batchSize"]
     print("Desktop benchmarks (one run; shell = vornex-bench-shell, baseline = minimal WebKitGTK program)")
     for name in programs:
-        f = full[name]
-        print(f"  {name:<8} small call {f['smallMedianMs'] * 1000:8.1f} µs (median of {f['calls']} calls) | "
-              f"raw {f['rawBytes'] / MB:.0f} MB {f['rawMedianMs']:8.1f} ms | "
-              f"first answer {statistics.median(starts[name]):5.2f} s | "
-              f"PSS after start {statistics.median(memory[name]) / 1024:6.1f} MiB | "
-              f"RSS before the raw calls {f['rss_before_raw_kb'] / 1024:6.1f} MiB, peak {f['peak_rss_kb'] / 1024:6.1f} MiB")
-    shell, minimal = full["shell"], full["minimal"]
+        r = results[name]
+        print(f"  {name:<8} small call {r['small_ms'] * 1000:6.1f} µs (median of {calls} calls) | "
+              f"raw {args.raw_bytes / MB:.0f} MB {r['raw_ms']:7.1f} ms (median of {args.sessions * args.raw_runs}) | "
+              f"first answer {r['start_s']:5.2f} s | PSS after start {r['pss_kb'] / 1024:6.1f} MiB")
+    print(f"  shell's RSS before the raw calls {highest['rss_before_raw_kb'] / 1024:.1f} MiB, "
+          f"peak {highest['peak_rss_kb'] / 1024:.1f} MiB")
+    shell, minimal = results["shell"], results["minimal"]
     print("Ratios (shell / baseline):")
-    ratio_line("1. small invoke round trip", shell["smallMedianMs"] / minimal["smallMedianMs"], 1.3)
-    ratio_line(f"2. {args.raw_bytes / MB:.0f} MB raw reply", shell["rawMedianMs"] / minimal["rawMedianMs"], 1.3)
+    ratio_line("1. small invoke round trip", shell["small_ms"] / minimal["small_ms"], 1.3)
+    ratio_line(f"2. {args.raw_bytes / MB:.0f} MB raw reply", shell["raw_ms"] / minimal["raw_ms"], 1.3)
     ratio_line("   shell's peak for the reply / payload",
-               (shell["peak_rss_kb"] - shell["rss_before_raw_kb"]) * 1024 / args.raw_bytes, 2.0, strict=True)
-    ratio_line("   (whole peak RSS / payload)", shell["peak_rss_kb"] * 1024 / args.raw_bytes)
+               (highest["peak_rss_kb"] - highest["rss_before_raw_kb"]) * 1024 / args.raw_bytes, 2.0, strict=True)
+    ratio_line("   (whole peak RSS / payload)", highest["peak_rss_kb"] * 1024 / args.raw_bytes)
     ratio_line("3. start to first answered call",
-               statistics.median(starts["shell"]) / statistics.median(starts["minimal"]), 1.2)
-    ratio_line("4. memory after start (PSS, with web processes)",
-               statistics.median(memory["shell"]) / statistics.median(memory["minimal"]))
+               statistics.median(s / m for s, m in zip(starts["shell"], starts["minimal"])), 1.2)
+    ratio_line("4. memory after start (PSS, with web processes)", shell["pss_kb"] / minimal["pss_kb"])
     return 0
 
 

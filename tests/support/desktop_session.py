@@ -49,10 +49,16 @@ class Board:
     def release(self, step):
         with self.lock:
             self.released.add(step)
+            self.lock.notify_all()
 
     def is_released(self, step):
         with self.lock:
             return step in self.released
+
+    def wait_released(self, step, timeout):
+        """Whether `step` was released within `timeout` seconds."""
+        with self.lock:
+            return self.lock.wait_for(lambda: step in self.released, timeout)
 
     def wait_report(self, name, timeout=30):
         failed = (name + "-failed", "failed")
