@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: formatting, clang-tidy on the core, the unit and integration tests, the URL
-# differential check, the page script in Chromium, the installer-marker patcher, the desktop
-# end-to-end tests (the real program under Xvfb), and the unit and integration tests once more
-# under AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# Builds everything and runs every test: formatting, clang-tidy on the core, the unit and
+# integration tests, the URL differential check, the page script in Chromium, the installer-marker
+# patcher, the desktop end-to-end tests (the real program under Xvfb), and the unit and integration
+# tests once more under AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

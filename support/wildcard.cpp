@@ -74,12 +74,13 @@ std::optional<ClassMatch> match_class(const std::vector<char32_t>& pattern, std:
 
 }  // namespace
 
+LabelPattern::LabelPattern(std::string pattern)
+    : pattern_(std::move(pattern)), literal_(std::ranges::all_of(pattern_, [](char c) {
+          return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?' && c != '[';
+      })) {}
+
 bool LabelPattern::matches(std::string_view label) const {
-    // An ASCII pattern without wildcards is the label itself: no other byte sequence decodes to
-    // the same code points.
-    const bool literal = std::ranges::all_of(
-        pattern_, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?' && c != '['; });
-    if (literal) return label == pattern_;
+    if (literal_) return label == pattern_;
 
     const auto pattern = code_points(pattern_);
     const auto text = code_points(label);

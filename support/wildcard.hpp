@@ -9,13 +9,16 @@ namespace vornex {
 
 class LabelPattern {
 public:
-    explicit LabelPattern(std::string pattern) : pattern_(std::move(pattern)) {}
+    explicit LabelPattern(std::string pattern);
     bool matches(std::string_view label) const;
     const std::string& text() const { return pattern_; }
     bool operator==(const LabelPattern&) const = default;
 
 private:
     std::string pattern_;
+    // An ASCII pattern without wildcards is the label itself: no other byte sequence decodes to
+    // the same code points, so it is compared as bytes.
+    bool literal_;
 };
 
 }  // namespace vornex
