@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "shell/platform.hpp"
+#include "shell/window_errors.hpp"
 
 namespace vornex {
 
@@ -13,7 +14,7 @@ std::string run_callback_script(std::uint32_t id, std::string_view value);
 // Calls `console.error` with `message` as a JSON string.
 std::string console_error_script(std::string_view message);
 
-inline constexpr std::string_view event_loop_closed = "the event loop has been closed";
+inline constexpr std::string_view event_loop_closed = window_error_text(WindowError::LoopClosed);
 
 // Evaluates `script` in `webview`: at once on the main thread, otherwise posted to it (failing
 // only when the event loop has ended). Any thread.

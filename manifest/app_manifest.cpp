@@ -102,7 +102,7 @@ std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
 }
 
 ManifestTexts this_build_manifest_texts() {
-    return {build::frontend_location, build::development_url, "1.0.0"};
+    return {build::frontend_location, build::development_url, build::app_version};
 }
 
 AppManifest build_app_manifest(EmbeddedAssets assets, const ManifestTexts& texts) {

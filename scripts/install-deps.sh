@@ -21,6 +21,10 @@ test_packages=(
     clang-format clang-tidy-16
     # fuzzers: clang 16 with libc++ (clang cannot use libstdc++ 12's std::expected)
     clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
+    # the Windows program: mingw-w64 cross build, run under Wine; resources read back with
+    # icoutils; dpkg-dev fetches libidn2's source package to cross-build it
+    g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    wine64 wine icoutils dpkg-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=("${test_packages[@]}")

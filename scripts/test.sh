@@ -2,8 +2,8 @@
 # Builds everything and runs every test: formatting, clang-tidy on the core, the unit and
 # integration tests, the URL differential check, the page script in Chromium, the installer-marker
 # patcher, the desktop end-to-end tests (the real program under Xvfb), and the unit and integration
-# tests once more under AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any
-# failure.
+# tests once more under AddressSanitizer + UndefinedBehaviorSanitizer, and the Windows tier (the
+# cross-built core and Win32 suites and vornex.exe under Wine). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,3 +23,5 @@ cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
 
 scripts/test-sanitizers.sh
+
+scripts/test-windows.sh

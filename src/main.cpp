@@ -1,10 +1,11 @@
-// The desktop program: the start-up routine on the GTK + WebKitGTK platform.
-#include "shell/gtk/gtk_platform.hpp"
+// The desktop program: the start-up routine on the platform that the build selects (GTK +
+// WebKitGTK on Linux, Win32 + WebView2 on Windows).
+#include "shell/desktop_platform.hpp"
 #include "src/lib/startup.hpp"
 
 int main() {
     vornex::Startup startup;
-    startup.make_platform = [] { return vornex::make_gtk_platform(); };
+    startup.make_platform = [] { return vornex::make_platform(); };
 #if defined(VORNEX_TEST_FRONTEND)
     // The end-to-end flavour of the same program: only the frontend location differs, so that
     // the tests can serve the pages themselves.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bridge/invocation.hpp"
-#include "shell/gtk/gtk_platform.hpp"
+#include "shell/desktop_platform.hpp"
 #include "shell/shell.hpp"
 #include "src/lib/startup.hpp"
 
@@ -36,7 +36,7 @@ public:
 
 int main() {
     vornex::Startup startup;
-    startup.make_platform = [] { return vornex::make_gtk_platform(); };
+    startup.make_platform = [] { return vornex::make_platform(); };
     startup.build_manifest = [](vornex::EmbeddedAssets assets) {
         auto texts = vornex::this_build_manifest_texts();
         texts.frontend_location = bench_frontend;

@@ -5,11 +5,12 @@
 
 #include "commands/menu/menu_model.hpp"
 #include "shell/gtk/gtk_platform.hpp"
+#include "shell/window_errors.hpp"
 
 namespace vornex::gtk {
 namespace {
 
-constexpr std::string_view no_window = "the window does not exist";
+constexpr std::string_view no_window = window_error_text(WindowError::NoWindow);
 constexpr std::string_view not_realized = "the window is not shown yet";
 
 // What an activated widget stands for. Owned by the widget's signal connection.

@@ -1,10 +1,13 @@
 #include "shell/gtk/gtk_platform.hpp"
 
+#include "shell/desktop_platform.hpp"
+#include "shell/window_errors.hpp"
+
 #include <cmath>
 
 namespace vornex {
 
-std::unique_ptr<Platform> make_gtk_platform() {
+std::unique_ptr<Platform> make_platform() {
     return std::make_unique<gtk::GtkPlatform>();
 }
 
@@ -12,10 +15,10 @@ namespace gtk {
 namespace {
 
 constexpr std::string_view no_display = "failed to initialize GTK: cannot open display";
-constexpr std::string_view no_window = "the window does not exist";
-constexpr std::string_view no_webview = "the webview does not exist";
-constexpr std::string_view loop_closed = "the event loop has been closed";
-constexpr std::string_view no_cursor = "failed to get cursor position";
+constexpr std::string_view no_window = window_error_text(WindowError::NoWindow);
+constexpr std::string_view no_webview = window_error_text(WindowError::NoWebview);
+constexpr std::string_view loop_closed = window_error_text(WindowError::LoopClosed);
+constexpr std::string_view no_cursor = window_error_text(WindowError::NoCursor);
 
 std::unexpected<std::string> failure(std::string_view message) {
     return std::unexpected(std::string(message));

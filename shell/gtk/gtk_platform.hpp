@@ -19,8 +19,6 @@
 
 namespace vornex {
 
-std::unique_ptr<Platform> make_gtk_platform();
-
 namespace gtk {
 
 // Tasks handed to the main thread from any thread. Once the loop has ended the queue is closed:

@@ -1,11 +1,13 @@
 #include "shell/headless/headless_platform.hpp"
 
+#include "shell/window_errors.hpp"
+
 #include <cmath>
 
 namespace vornex {
 namespace {
 
-constexpr std::string_view no_window = "the window does not exist";
+constexpr std::string_view no_window = window_error_text(WindowError::NoWindow);
 
 // Three monitors with known figures: a primary one with a taskbar, one at 150 % scale to its
 // right, and one at negative coordinates to its left.
@@ -233,7 +235,7 @@ WindowResult<std::vector<MonitorInfo>> HeadlessPlatform::available_monitors() {
 
 WindowResult<PixelPointF> HeadlessPlatform::cursor_position() {
     if (query_failure_) return std::unexpected(*query_failure_);
-    if (!cursor_) return std::unexpected(std::string("failed to get cursor position"));
+    if (!cursor_) return window_error(WindowError::NoCursor);
     return *cursor_;
 }
 
@@ -241,14 +243,14 @@ WindowResult<PixelPoint> HeadlessPlatform::webview_position(std::string_view web
     if (query_failure_) return std::unexpected(*query_failure_);
     for (auto& [label, w] : windows_)
         if (w.webview == webview) return w.webview_position;
-    return std::unexpected(std::string("the webview does not exist"));
+    return window_error(WindowError::NoWebview);
 }
 
 WindowResult<PixelSize> HeadlessPlatform::webview_size(std::string_view webview) {
     if (query_failure_) return std::unexpected(*query_failure_);
     for (auto& [label, w] : windows_)
         if (w.webview == webview) return w.webview_size.value_or(w.inner_size);
-    return std::unexpected(std::string("the webview does not exist"));
+    return window_error(WindowError::NoWebview);
 }
 
 WindowResult<std::shared_ptr<MenuNode>> HeadlessPlatform::set_window_menu(std::string_view label,

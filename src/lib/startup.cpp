@@ -31,22 +31,36 @@ std::string debug_rendering(const std::error_code& error) {
 }  // namespace
 
 #if defined(_WIN32)
+namespace {
+
+// SetThreadDescription exists from Windows 10 1607 on: looked up, never imported.
+void name_current_thread(const std::string& name) {
+    using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static const auto set_description = reinterpret_cast<SetThreadDescriptionFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (!set_description) return;
+    const std::wstring wide(name.begin(), name.end());  // the name is ASCII
+    set_description(GetCurrentThread(), wide.c_str());
+}
+
+}  // namespace
+
 std::expected<void, std::error_code> run_on_new_thread(std::size_t stack_size, const std::string& name,
                                                        std::function<void()> job) {
-    auto* heap_job = new std::function<void()>(std::move(job));
+    struct Work {
+        std::function<void()> job;
+        std::string name;
+    } work{std::move(job), name};
     HANDLE thread = CreateThread(
         nullptr, stack_size,
         [](LPVOID arg) -> DWORD {
-            std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(arg));
-            (*owned)();
+            auto* w = static_cast<Work*>(arg);
+            name_current_thread(w->name);
+            w->job();
             return 0;
         },
-        heap_job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread) {
-        delete heap_job;
-        return std::unexpected(std::error_code(static_cast<int>(GetLastError()), std::system_category()));
-    }
-    (void)name;
+        &work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) return std::unexpected(std::error_code(static_cast<int>(GetLastError()), std::system_category()));
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     return {};

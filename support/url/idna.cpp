@@ -8,12 +8,11 @@
 
 #include <idn2.h>
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "support/unicode_tables.inc"
 
 namespace vornex::url::detail {
 namespace {
@@ -103,13 +102,11 @@ std::optional<std::string> idn2_label(std::u32string_view label, int* error = nu
 // The blocks of symbols and emoji, to which UTS 46 gives "valid" status where IDNA2008, and so
 // libidn2, disallows them. The enclosed alphanumerics (U+2460-U+24FF) are left out: those that
 // libidn2 refuses ("⒈") are disallowed by UTS 46 as well. Unassigned code points are disallowed
-// by both; glibc's character classes tell which ones are assigned.
+// by both; the generated table holds the assigned ones of those blocks.
 bool is_valid_symbol(char32_t c) {
-    const bool in_block =
-        (c >= 0x2190 && c <= 0x245F) || (c >= 0x2500 && c <= 0x2BFF) || (c >= 0x1F000 && c <= 0x1FAFF);
-    if (!in_block) return false;
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-    return utf8 != locale_t{} && iswgraph_l(static_cast<wint_t>(c), utf8) != 0;
+    const auto& table = unicode_tables::assigned_symbol;
+    const auto* range = std::ranges::lower_bound(table, c, {}, &unicode_tables::CodePointRange::last);
+    return range != std::end(table) && range->first <= c;
 }
 
 std::optional<std::string> unicode_label_to_ascii(std::u32string_view label) {

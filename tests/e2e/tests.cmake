@@ -1,7 +1,7 @@
 # Desktop end-to-end tests: the real program under Xvfb, on pages that the test serves itself at
 # http://localhost:7006/. A build whose frontend is elsewhere gets the same program built once
 # more with that frontend location, and nothing else changed.
-if(TARGET vornex)
+if(TARGET vornex AND NOT WIN32)
     set(_e2e_frontend "http://localhost:7006/")
     if(VORNEX_FRONTEND_URL STREQUAL _e2e_frontend)
         set(_e2e_shell vornex)

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The Windows tier: cross-builds vornex.exe and the Windows test programs with mingw-w64, then,
+# under Wine in a throw-away prefix inside one Xvfb session:
+#   - the unit and integration suite (the portable core on the headless platform);
+#   - the Win32 platform suite, once at 96 DPI and once at 144 DPI;
+#   - vornex.exe itself, which must end with status 101 and name the missing web view runtime;
+#   - the built file: image header fields and resources.
+# One persistent wineserver serves every Wine process; each gtest binary runs as one process.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [[ "${1:-}" != "--in-session" ]]; then
+    scripts/install-deps.sh --test
+    scripts/build-windows-deps.sh
+    echo "== Windows cross build"
+    cmake --preset windows >/dev/null
+    cmake --build --preset windows -j "$(nproc)" --target vornex vornex_tests vornex_win32_tests
+    echo "== Windows tier under Wine"
+    # Wine draws real windows: they need a display, and the prefix and its server must start
+    # inside the same X session as the programs.
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --in-session
+fi
+
+build=build/windows
+export WINEPREFIX="$PWD/$build/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
+wine=/usr/lib/wine/wine64
+
+rm -rf "$WINEPREFIX"
+started=$SECONDS
+"$wine" wineboot -i >/dev/null 2>&1
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+echo "prefix ready in $((SECONDS - started)) s"
+
+failures=()
+run() {
+    local name=$1
+    shift
+    echo "-- $name"
+    if "$@"; then echo "-- $name: passed"; else
+        echo "-- $name: FAILED"
+        failures+=("$name")
+    fi
+}
+
+run "core suite (headless platform)" "$wine" "$build/tests/vornex_tests.exe" --gtest_brief=1
+run "Win32 platform suite at 96 DPI" env VORNEX_TEST_SCALE=1 "$wine" "$build/tests/windows/vornex_win32_tests.exe" --gtest_brief=1
+
+# A second DPI: Wine reads it when its server starts.
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -k
+wineserver -w
+wineserver -p
+run "Win32 platform suite at 144 DPI" env VORNEX_TEST_SCALE=1.5 "$wine" "$build/tests/windows/vornex_win32_tests.exe" --gtest_brief=1
+
+program_without_runtime() {
+    local status=0
+    "$wine" "$build/vornex.exe" 2>"$build/vornex-stderr.txt" || status=$?
+    cat "$build/vornex-stderr.txt"
+    [[ $status -eq 101 ]] || { echo "exit status $status, expected 101"; return 1; }
+    grep -q "WebView2 Runtime is not installed" "$build/vornex-stderr.txt" || { echo "the message does not name the runtime"; return 1; }
+}
+run "vornex.exe without a web view runtime" program_without_runtime
+run "vornex.exe as a file" python3 tests/windows/check_exe.py "$build/vornex.exe" --icons-dir resources/icons \
+    --default-icon resources/default_icon_rgba.inc
+
+echo "Windows tier: $((SECONDS - started)) s under Wine"
+if ((${#failures[@]})); then
+    echo "failed: ${failures[*]}"
+    exit 1
+fi
