@@ -18,7 +18,7 @@ if [[ "${1:-}" != "--in-session" ]]; then
     echo "== Windows tier under Wine"
     # Wine draws real windows: they need a display, and the prefix and its server must start
     # inside the same X session as the programs.
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --in-session
+    exec xvfb-run -a -s "-screen 0 2560x1600x24" "$0" --in-session
 fi
 
 build=build/windows
@@ -26,18 +26,40 @@ export WINEPREFIX="$PWD/$build/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
 wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
 
 rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
 started=$SECONDS
+# The persistent server first: every Wine process after it, prefix creation included, uses it.
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot -i >/dev/null 2>&1
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+
+# Settings that Wine reads when its server starts: one screen-sized virtual desktop (without it,
+# and with no window manager, Wine waits two seconds for every window it hides or destroys), and
+# the screen DPI.
+wine_settings() {
+    local dpi=$1 file="$WINEPREFIX/vornex-settings.reg"
+    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+        '[HKEY_CURRENT_USER\Software\Wine\Explorer]' '"Desktop"="Default"' '' \
+        '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="2560x1600"' '' \
+        '[HKEY_CURRENT_USER\Control Panel\Desktop]' "\"LogPixels\"=dword:$(printf '%08x' "$dpi")" >"$file"
+    "$wine" regedit /S "$(winepath_of "$file")" >/dev/null 2>&1
+    "$wineserver" -k
+    "$wineserver" -w
+    "$wineserver" -p
+}
+winepath_of() { echo "Z:${1//\//\\}"; }
+wine_settings 96
 echo "prefix ready in $((SECONDS - started)) s"
 
 failures=()
+runs=0
 run() {
     local name=$1
     shift
+    runs=$((runs + 1))
     echo "-- $name"
     if "$@"; then echo "-- $name: passed"; else
         echo "-- $name: FAILED"
@@ -48,11 +70,7 @@ run() {
 run "core suite (headless platform)" "$wine" "$build/tests/vornex_tests.exe" --gtest_brief=1
 run "Win32 platform suite at 96 DPI" env VORNEX_TEST_SCALE=1 "$wine" "$build/tests/windows/vornex_win32_tests.exe" --gtest_brief=1
 
-# A second DPI: Wine reads it when its server starts.
-"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-wineserver -k
-wineserver -w
-wineserver -p
+wine_settings 144
 run "Win32 platform suite at 144 DPI" env VORNEX_TEST_SCALE=1.5 "$wine" "$build/tests/windows/vornex_win32_tests.exe" --gtest_brief=1
 
 program_without_runtime() {
@@ -67,7 +85,6 @@ run "vornex.exe as a file" python3 tests/windows/check_exe.py "$build/vornex.exe
     --default-icon resources/default_icon_rgba.inc
 
 echo "Windows tier: $((SECONDS - started)) s under Wine"
-if ((${#failures[@]})); then
-    echo "failed: ${failures[*]}"
-    exit 1
-fi
+((${#failures[@]} == 0)) || echo "failed: ${failures[*]}"
+echo "windows: $((runs - ${#failures[@]})) passed, ${#failures[@]} failed"
+((${#failures[@]} == 0))

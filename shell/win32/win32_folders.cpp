@@ -1,5 +1,7 @@
 // The system folders behind the `path` commands: known folders, the temporary folder, and the
 // executable's and current folders.
+#include <windows.h>
+// The shell headers use the types that windows.h declares.
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>

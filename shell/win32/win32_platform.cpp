@@ -132,12 +132,12 @@ Win32Platform::Win32Platform(WebviewFactory webviews) : webviews_(std::move(webv
 Win32Platform::~Win32Platform() {
     queue_->close();
     for (auto& [label, window] : windows_) {
+        release_menu_bar(*window);
         if (window->hwnd) {
             SetWindowLongPtrW(window->hwnd, GWLP_USERDATA, 0);
-            DestroyWindow(window->hwnd);
+            DestroyWindow(window->hwnd);  // destroys its menu bar too
         }
         if (window->icon) DestroyIcon(window->icon);
-        if (window->menu_bar) DestroyMenu(window->menu_bar);
     }
 }
 
@@ -279,7 +279,8 @@ void Win32Platform::forget_window(HWND hwnd) {
     for (auto it = windows_.begin(); it != windows_.end(); ++it) {
         if (it->second->hwnd != hwnd) continue;
         if (it->second->icon) DestroyIcon(it->second->icon);
-        // The system destroys the menu bar with its window.
+        // The system destroys the menu bar with its window; what the items carry is ours.
+        release_menu_bar(*it->second);
         windows_.erase(it);
         return;
     }

@@ -2,8 +2,9 @@
 // import of a DLL the system lacks would stop the program before it starts.
 #include "support/os/random_windows.hpp"
 
-#include <bcrypt.h>
 #include <windows.h>
+// bcrypt.h uses the types that windows.h declares.
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -96,8 +96,8 @@ std::vector<unsigned char> decode_unfiltered_png(const std::vector<unsigned char
         at += 12 + length;
     }
     std::vector<unsigned char> raw(size * (size * 4 + 1));
-    uLongf raw_size = raw.size();
-    if (uncompress(raw.data(), &raw_size, idat.data(), idat.size()) != Z_OK || raw_size != raw.size()) return {};
+    auto raw_size = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &raw_size, idat.data(), static_cast<uLong>(idat.size())) != Z_OK || raw_size != raw.size()) return {};
     std::vector<unsigned char> rgba;
     for (std::uint32_t row = 0; row < size; ++row) {
         const auto* line = raw.data() + row * (size * 4 + 1);

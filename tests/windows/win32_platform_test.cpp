@@ -164,6 +164,7 @@ TEST_F(Win32Window, MonitorsAndCursor) {
     EXPECT_EQ(platform.current_monitor("main"), primary);
 
     SetCursorPos(123, 234);
+    pump_messages();  // let the X server's pointer follow
     EXPECT_EQ(platform.cursor_position(), (PixelPointF{123, 234}));
 }
 
