@@ -119,7 +119,11 @@ std::wstring item_text(const MenuNode& node, bool with_shortcut) {
     if (!shortcut)
         if (const EditingKey* editing = editing_key(node.predefined()))
             shortcut = Accelerator{Modifier::Ctrl, editing->key};
-    if (with_shortcut && shortcut) text += "\t" + windows_display_text(*shortcut);
+    if (with_shortcut && shortcut) {
+        // Appended piecewise: GCC 12 at -O3 reports a false -Wrestrict on "\t" + text.
+        text += '\t';
+        text += windows_display_text(*shortcut);
+    }
     return widen(text);
 }
 

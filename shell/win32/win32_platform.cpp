@@ -5,6 +5,7 @@
 
 #include "shell/desktop_platform.hpp"
 #include "shell/win32/win32_dpi.hpp"
+#include "shell/win32/win32_drop.hpp"
 #include "shell/win32/win32_image.hpp"
 #include "shell/win32/win32_text.hpp"
 #include "shell/window_errors.hpp"
@@ -134,11 +135,13 @@ Win32Platform::~Win32Platform() {
     for (auto& [label, window] : windows_) {
         release_menu_bar(*window);
         if (window->hwnd) {
+            revoke_drop_target(window->hwnd, window->drop_target);
             SetWindowLongPtrW(window->hwnd, GWLP_USERDATA, 0);
             DestroyWindow(window->hwnd);  // destroys its menu bar too
         }
         if (window->icon) DestroyIcon(window->icon);
     }
+    if (ole_ready_) OleUninitialize();
 }
 
 WindowResult<void> Win32Platform::create_event_loop(PlatformDelegate& delegate) {
@@ -146,6 +149,10 @@ WindowResult<void> Win32Platform::create_event_loop(PlatformDelegate& delegate) 
     main_thread_ = std::this_thread::get_id();
     // Before any window exists: sizes in the manifest are logical pixels from here on.
     make_process_dpi_aware();
+    // OLE, for file drops. S_FALSE (already initialised on this thread) counts too and is
+    // balanced in the destructor. A thread already in the multithreaded apartment
+    // (RPC_E_CHANGED_MODE), like any other failure, only costs the windows their drops.
+    ole_ready_ = SUCCEEDED(OleInitialize(nullptr));
     if (auto registered = register_window_class(); !registered) return registered;
     return queue_->create();
 }
@@ -168,6 +175,7 @@ WindowResult<void> Win32Platform::create_window(const WindowSpec& spec, const We
         w.max_client_logical = PixelSize{static_cast<std::uint32_t>(spec.max_width.value_or(1e6)),
                                          static_cast<std::uint32_t>(spec.max_height.value_or(1e6))};
     if (spec.theme) w.fixed_theme = *spec.theme == WindowTheme::Dark ? Theme::Dark : Theme::Light;
+    w.drag_drop = spec.drag_drop_enabled;
 
     // New windows appear on the primary monitor unless placed: size them for its DPI; a later
     // WM_DPICHANGED corrects the size on another monitor.
@@ -212,6 +220,7 @@ WindowResult<void> Win32Platform::create_window(const WindowSpec& spec, const We
     RECT client{};
     GetClientRect(w.hwnd, &client);
     w.webview->set_bounds(client);
+    if (w.drag_drop && ole_ready_) w.drop_target = register_drop_target(w.hwnd, w.label, *delegate_);
 
     const HWND hwnd = w.hwnd;
     windows_.insert_or_assign(spec.label, std::move(native));
@@ -278,6 +287,7 @@ NativeWindow* Win32Platform::find_webview(std::string_view webview) {
 void Win32Platform::forget_window(HWND hwnd) {
     for (auto it = windows_.begin(); it != windows_.end(); ++it) {
         if (it->second->hwnd != hwnd) continue;
+        revoke_drop_target(hwnd, it->second->drop_target);
         if (it->second->icon) DestroyIcon(it->second->icon);
         // The system destroys the menu bar with its window; what the items carry is ours.
         release_menu_bar(*it->second);

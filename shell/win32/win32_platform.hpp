@@ -57,6 +57,7 @@ private:
 };
 
 class Win32Platform;
+class DropTarget;
 
 struct NativeWindow {
     Win32Platform* platform = nullptr;
@@ -72,6 +73,8 @@ struct NativeWindow {
     std::optional<Theme> reported_theme;
     std::shared_ptr<MenuNode> menu;  // the window's own menu bar (the model)
     HMENU menu_bar = nullptr;        // what the window shows: its own menu or the application's
+    bool drag_drop = true;
+    DropTarget* drop_target = nullptr;  // registered with OLE; null when the window takes no drops
 };
 
 class Win32Platform : public Platform {
@@ -141,6 +144,7 @@ private:
     UINT next_menu_command_ = 1;
     int exit_code_ = 0;
     bool quit_requested_ = false;
+    bool ole_ready_ = false;  // OleInitialize succeeded: windows may take drops
 };
 
 // The window class and its procedure (win32_window_proc.cpp).

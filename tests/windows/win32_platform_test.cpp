@@ -163,8 +163,10 @@ TEST_F(Win32Window, MonitorsAndCursor) {
     EXPECT_LE(work.size.height, (*primary)->size.height);
     EXPECT_EQ(platform.current_monitor("main"), primary);
 
+    // Under Wine the pointer moves when the X server has handled the warp: wait for it.
     SetCursorPos(123, 234);
-    pump_messages();  // let the X server's pointer follow
+    POINT now{};
+    for (int tries = 0; tries < 100 && (GetCursorPos(&now), now.x != 123 || now.y != 234); ++tries) pump_messages();
     EXPECT_EQ(platform.cursor_position(), (PixelPointF{123, 234}));
 }
 
