@@ -97,7 +97,9 @@ std::vector<unsigned char> decode_unfiltered_png(const std::vector<unsigned char
     }
     std::vector<unsigned char> raw(size * (size * 4 + 1));
     auto raw_size = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &raw_size, idat.data(), static_cast<uLong>(idat.size())) != Z_OK || raw_size != raw.size()) return {};
+    if (uncompress(raw.data(), &raw_size, idat.data(), static_cast<uLong>(idat.size())) != Z_OK ||
+        raw_size != raw.size())
+        return {};
     std::vector<unsigned char> rgba;
     for (std::uint32_t row = 0; row < size; ++row) {
         const auto* line = raw.data() + row * (size * 4 + 1);
