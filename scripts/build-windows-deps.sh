@@ -13,12 +13,15 @@ sudo_cmd=()
 
 # apt-get source needs the source index next to the binary one, from the same mirrors.
 if ! apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx 'Sources'; then
-    src_list=/etc/apt/sources.list.d/vornex-deb-src.sources
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [[ "$f" == "$src_list" ]] && continue
-        sed -n 's/^Types:.*/Types: deb-src/;p' "$f"
+    # Both list formats: deb822 (.sources) files and one-line entries.
+    deb822=$(for f in /etc/apt/sources.list.d/*.sources; do
+        [[ -f "$f" && "$f" != */vornex-deb-src.sources ]] || continue
+        sed 's/^Types:.*/Types: deb-src/' "$f"
         echo
-    done | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+    done)
+    one_line=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | sed -n 's/^deb /deb-src /p')
+    [[ -n "$deb822" ]] && echo "$deb822" | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/vornex-deb-src.sources >/dev/null
+    [[ -n "$one_line" ]] && echo "$one_line" | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/vornex-deb-src.list >/dev/null
     "${sudo_cmd[@]}" apt-get update -qq
 fi
 
