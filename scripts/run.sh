@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 readonly port=7006
-readonly shell_binary=build/dev/shell/gtk/vornex
+readonly shell_binary=build/dev/vornex
 readonly screenshot=artifacts/sample.png
 
 # Inside Xvfb: a window manager (so that closing is a real close request), the shell, the
@@ -54,21 +54,7 @@ if [[ "${1:-}" == "--inside-xvfb" ]]; then
     exit "$status"
 fi
 
-if [[ -x scripts/install-deps.sh ]]; then
-    scripts/install-deps.sh
-else
-    missing=()
-    for p in cmake ninja-build g++ pkg-config python3 nlohmann-json3-dev libfmt-dev libidn2-dev \
-             libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth xdotool imagemagick openbox; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    if ((${#missing[@]})); then
-        sudo_cmd=()
-        [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-        "${sudo_cmd[@]}" apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
-fi
+scripts/install-deps.sh
 
 cmake --preset dev -DVORNEX_GTK=ON >/dev/null
 cmake --build --preset dev -j "$(nproc)" --target vornex
