@@ -40,15 +40,15 @@ std::string namespace_script(std::string_view name, std::string_view own, PathSt
 
 }  // namespace
 
-std::string scheme_url_template(std::string_view os_name, bool use_https_scheme) {
-    if (os_name == "linux") return "{protocol}://localhost/";
+std::string scheme_url_template(SchemeUrlForm form, bool use_https_scheme) {
+    if (form == SchemeUrlForm::SchemeOfItsOwn) return "{protocol}://localhost/";
     return std::string(use_https_scheme ? "https" : "http") + "://{protocol}.localhost/";
 }
 
 std::vector<std::string> render_page_scripts(const PageScriptInputs& in) {
     std::vector<std::string> scripts;
     // 0. The web view layer's line to the host.
-    scripts.emplace_back(in.os_name == "linux" ? page_scripts::ipc_webkit : page_scripts::ipc_webview2);
+    scripts.emplace_back(in.glue.host_script);
     // 1. The presence flag and the internals object.
     scripts.emplace_back(page_scripts::init);
     // 2. The transport.
@@ -59,10 +59,11 @@ std::vector<std::string> render_page_scripts(const PageScriptInputs& in) {
     scripts.push_back(fill(page_scripts::metadata, {{"window_label", write_json_lossy(in.window_label)},
                                                     {"webview_label", write_json_lossy(in.webview_label)}}));
     // 4. The core.
-    scripts.push_back(fill(page_scripts::core,
-                           {{"freeze_prototype", in.freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
-                            {"pattern", value_expression(Json{{"pattern", "brownfield"}})},
-                            {"scheme_url", value_expression(scheme_url_template(in.os_name, in.use_https_scheme))}}));
+    scripts.push_back(
+        fill(page_scripts::core,
+             {{"freeze_prototype", in.freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
+              {"pattern", value_expression(Json{{"pattern", "brownfield"}})},
+              {"scheme_url", value_expression(scheme_url_template(in.glue.scheme_urls, in.use_https_scheme))}}));
     // 5. The namespaces' scripts, in registration order.
     for (const auto& [name, own] : in.namespaces) {
         auto script = namespace_script(name, own, in.path_style);

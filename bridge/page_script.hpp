@@ -13,6 +13,7 @@ namespace vornex {
 struct PageScriptInputs {
     std::string_view os_name;  // "windows", "linux"
     PathStyle path_style = PathStyle::Windows;
+    WebviewGlue glue;
     std::string_view invoke_key;
     bool freeze_prototype = false;
     bool use_https_scheme = false;
@@ -27,7 +28,7 @@ struct PageScriptInputs {
 std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs);
 
 // The origin pattern of the shell's URL schemes as the page reaches them, `{protocol}` standing for
-// the scheme name: WebView2 serves scheme N at http(s)://N.localhost/, WebKitGTK at N://localhost/.
-std::string scheme_url_template(std::string_view os_name, bool use_https_scheme);
+// the scheme name.
+std::string scheme_url_template(SchemeUrlForm form, bool use_https_scheme);
 
 }  // namespace vornex

@@ -103,6 +103,17 @@ public:
     virtual void on_menu_item_activated(std::string_view item_id) = 0;
 };
 
+// How the page reaches the shell's URL schemes: WebView2 serves scheme N at http(s)://N.localhost/,
+// WebKitGTK at N://localhost/.
+enum class SchemeUrlForm { LocalhostSubdomain, SchemeOfItsOwn };
+
+// What the page script must know of a backend's web view: its line to the host (one of the page
+// scripts of vornex/page_scripts.hpp) and the form of the shell's scheme URLs.
+struct WebviewGlue {
+    std::string_view host_script;
+    SchemeUrlForm scheme_urls = SchemeUrlForm::LocalhostSubdomain;
+};
+
 // Which path rules the `path` commands and the page's path separators follow.
 enum class PathStyle { Windows, Posix };
 
@@ -135,6 +146,7 @@ public:
     // The operating-system name the page script reports ("windows", "linux").
     virtual std::string_view os_name() const = 0;
     virtual PathStyle path_style() const = 0;
+    virtual WebviewGlue webview_glue() const = 0;
 
     // Start-up, in this order. `create_event_loop` also makes the process DPI aware.
     virtual WindowResult<void> create_event_loop(PlatformDelegate& delegate) = 0;

@@ -112,6 +112,7 @@ std::vector<std::string> Shell::page_scripts(std::string_view webview) const {
     PageScriptInputs inputs;
     inputs.os_name = platform_.os_name();
     inputs.path_style = platform_.path_style();
+    inputs.glue = platform_.webview_glue();
     inputs.invoke_key = key_.text();
     inputs.freeze_prototype = manifest_.security.freeze_prototype;
     inputs.use_https_scheme = spec->use_https_scheme;

@@ -2,6 +2,7 @@
 
 #include "shell/desktop_platform.hpp"
 #include "shell/window_errors.hpp"
+#include "vornex/page_scripts.hpp"
 
 #include <cmath>
 
@@ -133,6 +134,11 @@ void MainThreadQueue::close() {
 }
 
 GtkPlatform::GtkPlatform() = default;
+
+// WebKitGTK serves a custom scheme under its own name and hands the page a script message handler.
+WebviewGlue GtkPlatform::webview_glue() const {
+    return {page_scripts::ipc_webkit, SchemeUrlForm::SchemeOfItsOwn};
+}
 
 GtkPlatform::~GtkPlatform() {
     queue_->close();

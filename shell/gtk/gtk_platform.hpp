@@ -77,6 +77,7 @@ public:
 
     std::string_view os_name() const override { return "linux"; }
     PathStyle path_style() const override { return PathStyle::Posix; }
+    WebviewGlue webview_glue() const override;
     WindowResult<void> create_event_loop(PlatformDelegate& delegate) override;
     WindowResult<void> create_window(const WindowSpec& spec, const WebviewSetup& webview,
                                      const RgbaImage& icon) override;

@@ -1,6 +1,7 @@
 #include "shell/headless/headless_platform.hpp"
 
 #include "shell/window_errors.hpp"
+#include "vornex/page_scripts.hpp"
 
 #include <cmath>
 
@@ -41,6 +42,11 @@ std::map<SystemFolder, WindowResult<std::string>> default_folders() {
 }
 
 }  // namespace
+
+// The simulated web view is a WebView2 one, as the simulated system is Windows.
+WebviewGlue HeadlessPlatform::webview_glue() const {
+    return {page_scripts::ipc_webview2, SchemeUrlForm::LocalhostSubdomain};
+}
 
 HeadlessPlatform::HeadlessPlatform()
     : monitors_(default_monitors()), cursor_(PixelPointF{640.5, 360.25}), folders_(default_folders()) {}

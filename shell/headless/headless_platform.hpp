@@ -52,6 +52,7 @@ public:
     // Platform. The simulated system is a Windows one.
     std::string_view os_name() const override { return "windows"; }
     PathStyle path_style() const override { return PathStyle::Windows; }
+    WebviewGlue webview_glue() const override;
     WindowResult<void> create_event_loop(PlatformDelegate& delegate) override;
     WindowResult<void> create_window(const WindowSpec& spec, const WebviewSetup& webview,
                                      const RgbaImage& icon) override;

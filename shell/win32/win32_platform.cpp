@@ -9,6 +9,7 @@
 #include "shell/win32/win32_image.hpp"
 #include "shell/win32/win32_text.hpp"
 #include "shell/window_errors.hpp"
+#include "vornex/page_scripts.hpp"
 
 namespace vornex {
 
@@ -129,6 +130,12 @@ LRESULT CALLBACK MainThreadQueue::window_proc(HWND hwnd, UINT message, WPARAM wp
 // --- platform ----------------------------------------------------------------------------------
 
 Win32Platform::Win32Platform(WebviewFactory webviews) : webviews_(std::move(webviews)) {}
+
+// WebView2 serves the shell's schemes as http(s)://<scheme>.localhost and gives the page
+// window.chrome.webview.postMessage.
+WebviewGlue Win32Platform::webview_glue() const {
+    return {page_scripts::ipc_webview2, SchemeUrlForm::LocalhostSubdomain};
+}
 
 Win32Platform::~Win32Platform() {
     queue_->close();

@@ -4,14 +4,17 @@
 #include "bridge/json_text.hpp"
 #include "bridge/page_script.hpp"
 #include "vornex/names.hpp"
+#include "vornex/page_scripts.hpp"
 
 namespace vornex {
 namespace {
 
-PageScriptInputs inputs(std::string_view os, PathStyle style) {
+PageScriptInputs inputs(std::string_view os, PathStyle style,
+                        WebviewGlue glue = {page_scripts::ipc_webview2, SchemeUrlForm::LocalhostSubdomain}) {
     PageScriptInputs in;
     in.os_name = os;
     in.path_style = style;
+    in.glue = glue;
     in.invoke_key = "k'ey\\0123456789abcdef";
     in.window_label = "main";
     in.webview_label = "main";
@@ -27,18 +30,27 @@ TEST(PageScript, RendersTheScriptsInOrderWithTheirValues) {
     struct Case {
         std::string_view os;
         PathStyle style;
+        WebviewGlue glue;
         std::string_view host_line;
         std::string scheme_url;
         std::string separators;
     };
     const std::vector<Case> cases = {
-        {"windows", PathStyle::Windows, "window.chrome.webview.postMessage", "http://{protocol}.localhost/",
+        {"windows",
+         PathStyle::Windows,
+         {page_scripts::ipc_webview2, SchemeUrlForm::LocalhostSubdomain},
+         "window.chrome.webview.postMessage",
+         "http://{protocol}.localhost/",
          R"(sep: JSON.parse('"\\\\"'), delimiter: JSON.parse('";"'))"},
-        {"linux", PathStyle::Posix, "window.webkit.messageHandlers.ipc.postMessage", "{protocol}://localhost/",
+        {"linux",
+         PathStyle::Posix,
+         {page_scripts::ipc_webkit, SchemeUrlForm::SchemeOfItsOwn},
+         "window.webkit.messageHandlers.ipc.postMessage",
+         "{protocol}://localhost/",
          R"(sep: JSON.parse('"/"'), delimiter: JSON.parse('":"'))"},
     };
     for (const auto& c : cases) {
-        auto in = inputs(c.os, c.style);
+        auto in = inputs(c.os, c.style, c.glue);
         auto scripts = render_page_scripts(in);
         ASSERT_EQ(scripts.size(), 8u) << c.os;
         EXPECT_TRUE(contains(scripts[0], c.host_line)) << c.os;
