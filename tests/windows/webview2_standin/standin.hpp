@@ -1,0 +1,147 @@
+#pragma once
+// A test runtime that stands in for WebView2 under Wine: EmbeddedBrowserWebView.dll with the
+// runtime's export, the environment, controller, web view, settings and the objects of request
+// interception and web messages. It shows no page. What the host configures and calls is recorded;
+// a control channel (standin_control.cpp) raises page events and reads the records.
+//
+// Threading follows the real runtime: every object lives on the thread that called the export (the
+// UI thread), and every callback into the host runs there, from that thread's message queue.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/win32/webview2_abi.hpp"
+
+namespace vornex::standin {
+
+using Json = nlohmann::json;
+using namespace vornex::webview2;
+
+// ---- text ----
+std::string narrow(std::wstring_view text);
+std::wstring widen(std::string_view text);
+std::string narrow_or_null(const wchar_t* text);  // "" for null
+// A CoTaskMemAlloc'd copy, as every LPWSTR result is.
+LPWSTR co_string(std::wstring_view text);
+std::string iid_text(REFIID iid);
+
+// ---- the UI thread's queue ----
+// Runs `work` on the UI thread from its message queue (from any thread). False once the queue is gone.
+bool post(std::function<void()> work);
+// Runs `work` on the UI thread after `ms` milliseconds.
+void after(unsigned ms, std::function<void()> work);
+bool on_ui_thread();
+
+// ---- records ----
+// Every implemented method records its call; a call from another thread than the UI thread is a
+// fault, as is anything else the host does that the real runtime would refuse or trip over.
+void called(const char* interface_name, const char* method);
+HRESULT not_implemented(const char* interface_name, const char* method);
+void fault(std::string text);
+
+// One header line, as given.
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct ScriptRecord {
+    std::string text;
+    bool before_first_navigation = false;
+    bool removed = false;
+};
+
+struct NavigationRecord {
+    std::string uri;
+    bool cancelled = false;
+};
+
+struct Runtime {
+    DWORD ui_thread = 0;
+    HWND queue_window = nullptr;
+
+    // The export's arguments and the options object.
+    Json creation = Json::object();
+    // Settings as the host left them, and which it wrote.
+    std::map<std::string, bool> settings;
+    std::vector<std::string> settings_written;
+    std::map<std::string, int> calls;
+    std::vector<std::string> unimplemented;         // "ICoreWebView2::NavigateToString", first call each
+    std::vector<std::string> refused_interfaces;    // "ICoreWebView2Settings -> {iid}"
+    std::vector<std::string> faults;
+    std::vector<std::string> calls_after_close;
+    std::vector<ScriptRecord> scripts;
+    std::vector<NavigationRecord> navigations;
+    std::vector<std::pair<std::string, int>> filters;  // uri pattern, resource context
+    std::vector<std::string> posted_messages;          // PostWebMessageAs*
+    Json controller = Json::object();                  // bounds, visibility, parent, ... as set
+
+    // Scripts the host ran with ExecuteScript, not yet handed to the control channel.
+    std::vector<std::string> evaluated;
+    std::uint64_t evaluated_count = 0;
+
+    bool navigated = false;  // the first navigation completed: the page is "loaded"
+    std::vector<std::function<void()>> on_navigated;
+    bool controller_closed = false;
+    HWND parent = nullptr;
+};
+Runtime& runtime();
+
+// ---- page events (UI thread) ----
+
+struct PageRequest {
+    std::string method = "POST";
+    std::string url;
+    Headers headers;
+    std::vector<std::uint8_t> body;
+    int context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH;
+};
+
+struct PageResponse {
+    int status = 0;
+    std::string reason;
+    Headers headers;
+    std::vector<std::uint8_t> body;  // empty when discarded
+    std::uint64_t body_size = 0;
+    std::uint64_t checksum = 0;  // FNV-1a 64 of the body
+    bool stream_at_end = false;  // the host's stream was positioned at its end
+};
+
+// What became of a raised request.
+struct RequestOutcome {
+    bool intercepted = false;  // some filter matched and a handler saw it
+    std::optional<PageResponse> response;
+};
+
+// Raises WebResourceRequested as a page's request would. `raised` runs once the handlers returned
+// (with whether a deferral is still open); `done` once there is an answer or after `settle_ms`.
+void raise_request(PageRequest request, bool discard_body, unsigned settle_ms,
+                   std::function<void(bool deferral_open)> raised, std::function<void(RequestOutcome)> done);
+// Raises WebMessageReceived from a document at `source`.
+void raise_message(const std::string& source, const std::string& message);
+// The controller's parent window (null before the controller exists).
+HWND parent_window();
+// The runtime's record as the `runtime` op answers it.
+Json describe();
+
+// FNV-1a, 64 bits.
+struct Checksum {
+    std::uint64_t value = 0xcbf29ce484222325ull;
+    void add(const std::uint8_t* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) value = (value ^ data[i]) * 0x100000001b3ull;
+    }
+};
+
+// ---- the control channel ----
+// Connects to 127.0.0.1:<VORNEX_TEST_RUNTIME_CONTROL> when that variable is set, and serves it.
+void start_control_channel();
+
+// ---- the environment ----
+ICoreWebView2Environment* make_environment(std::wstring browser_version);
+
+}  // namespace vornex::standin

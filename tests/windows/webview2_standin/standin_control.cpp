@@ -1,0 +1,393 @@
+// The stand-in's control channel: JSON lines over TCP to a test, in the shapes of the headless
+// driver (docs/headless-driver.md) plus the runtime's own records. The socket is read on a thread
+// of its own; every op runs on the UI thread, one after another.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// after winsock2.h
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "tests/windows/webview2_standin/standin.hpp"
+
+namespace vornex::standin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long an op waits for the host's first navigation (the page being there) before it answers
+// without it.
+constexpr unsigned navigation_wait_ms = 30000;
+constexpr unsigned default_settle_ms = 1000;
+
+SOCKET control = INVALID_SOCKET;
+
+std::mutex& send_lock() {
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+
+void send_line(const Json& reply) {
+    std::string text = reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text += '\n';
+    std::lock_guard guard(send_lock());
+    const char* at = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        int sent = send(control, at, int(std::min<std::size_t>(left, 1 << 20)), 0);
+        if (sent <= 0) return;
+        at += sent;
+        left -= std::size_t(sent);
+    }
+}
+
+// ---- base64 ----
+
+constexpr char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64_encode(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        unsigned v = unsigned(bytes[i]) << 16 | unsigned(bytes[i + 1]) << 8 | bytes[i + 2];
+        for (int shift : {18, 12, 6, 0}) out += base64_digits[(v >> shift) & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = unsigned(bytes[i]) << 16 | (i + 1 < bytes.size() ? unsigned(bytes[i + 1]) << 8 : 0u);
+        out += base64_digits[(v >> 18) & 63];
+        out += base64_digits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? base64_digits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> base64_decode(std::string_view text) {
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    unsigned value = 0;
+    int bits = 0;
+    for (char c : text) {
+        const char* digit = std::char_traits<char>::find(base64_digits, 64, c);
+        if (!digit) continue;  // padding and line breaks
+        value = value << 6 | unsigned(digit - base64_digits);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(std::uint8_t((value >> bits) & 0xff));
+        }
+    }
+    return out;
+}
+
+// ---- helpers on the UI thread ----
+
+Json take_evaluated() {
+    Json out = Json::array();
+    for (auto& script : std::exchange(runtime().evaluated, {})) out.push_back({{"webview", "main"}, {"script", script}});
+    return out;
+}
+
+// Lets the host's queue run until it posts no more scripts: each round goes to the back of the
+// queue, behind whatever the host posted before it.
+void drain(std::function<void()> then, int rounds_left = 50, std::uint64_t seen = ~std::uint64_t(0)) {
+    post([then = std::move(then), rounds_left, seen]() mutable {
+        std::uint64_t now = runtime().evaluated_count;
+        if (now == seen || rounds_left == 0)
+            then();
+        else
+            drain(std::move(then), rounds_left - 1, now);
+    });
+}
+
+// Runs `then(true)` once the host's first navigation completed, or `then(false)` after the wait.
+void when_navigated(std::function<void(bool)> then) {
+    auto& rt = runtime();
+    if (rt.navigated) {
+        then(true);
+        return;
+    }
+    auto once = std::make_shared<std::function<void(bool)>>(std::move(then));
+    rt.on_navigated.push_back([once] {
+        if (*once) std::exchange(*once, nullptr)(true);
+    });
+    after(navigation_wait_ms, [once] {
+        if (*once) std::exchange(*once, nullptr)(false);
+    });
+}
+
+// Polls `ready` until it holds or `ms` passed, then runs `then`.
+void wait_until(std::function<bool()> ready, Clock::time_point deadline, std::function<void()> then) {
+    if (ready() || Clock::now() >= deadline) {
+        then();
+        return;
+    }
+    after(5, [ready = std::move(ready), deadline, then = std::move(then)]() mutable {
+        wait_until(std::move(ready), deadline, std::move(then));
+    });
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+Json memory_use() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return nullptr;
+    return {{"peak_working_set", counters.PeakWorkingSetSize},
+            {"working_set", counters.WorkingSetSize},
+            {"peak_pagefile_usage", counters.PeakPagefileUsage}};
+}
+
+std::string hex(std::uint64_t value) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+struct OpError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+template <class T>
+T member_or(const Json& op, const char* name, T fallback) {
+    auto found = op.find(name);
+    if (found == op.end()) return fallback;
+    try {
+        return found->get<T>();
+    } catch (const Json::exception&) {
+        throw OpError(std::string("member `") + name + "` has the wrong type");
+    }
+}
+
+using Reply = std::function<void(Json)>;
+
+// ---- ops ----
+
+void op_scripts(const Json&, Reply reply) {
+    when_navigated([reply](bool navigated) {
+        if (!navigated) {
+            reply({{"error", "the host has not navigated its web view"}});
+            return;
+        }
+        Json scripts = Json::array();
+        for (const auto& script : runtime().scripts)
+            if (!script.removed) scripts.push_back(script.text);
+        reply({{"scripts", scripts}});
+    });
+}
+
+PageRequest read_request(const Json& op) {
+    PageRequest request;
+    request.method = member_or<std::string>(op, "method", "POST");
+    if (!op.contains("url")) throw OpError("missing member `url`");
+    request.url = member_or<std::string>(op, "url", "");
+    if (auto headers = op.find("headers"); headers != op.end()) {
+        if (!headers->is_object()) throw OpError("member `headers` must be an object");
+        for (const auto& [name, value] : headers->items()) {
+            if (!value.is_string()) throw OpError("header `" + name + "` must be a string");
+            request.headers.emplace_back(name, value.get<std::string>());
+        }
+    }
+    if (op.contains("body_base64")) {
+        request.body = base64_decode(member_or<std::string>(op, "body_base64", ""));
+    } else if (op.contains("body")) {
+        auto text = member_or<std::string>(op, "body", "");
+        request.body.assign(text.begin(), text.end());
+    }
+    request.context = member_or<int>(op, "context", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH);
+    return request;
+}
+
+Json outcome_json(const RequestOutcome& outcome, bool discarded) {
+    Json out{{"status", nullptr}, {"headers", Json::object()}, {"intercepted", outcome.intercepted}};
+    if (!outcome.response) return out;
+    const PageResponse& response = *outcome.response;
+    out["status"] = response.status;
+    out["reason"] = response.reason;
+    bool bytes = false;
+    for (const auto& [name, value] : response.headers) {
+        out["headers"][name] = value;
+        if (same_name(name, "Content-Type") && value == "application/octet-stream") bytes = true;
+    }
+    if (discarded) {
+        out["body_size"] = response.body_size;
+        out["checksum"] = hex(response.checksum);
+        out["memory"] = memory_use();
+    } else if (bytes) {
+        out["body_base64"] = base64_encode(response.body);
+    } else {
+        out["body"] = std::string(response.body.begin(), response.body.end());
+    }
+    if (response.stream_at_end) out["stream_at_end"] = true;
+    return out;
+}
+
+void op_request(const Json& op, Reply reply) {
+    PageRequest request = read_request(op);
+    bool discard = member_or<bool>(op, "discard_body", false);
+    bool close_after = member_or<bool>(op, "close_after_raise", false);
+    unsigned settle = member_or<unsigned>(op, "settle_ms", default_settle_ms);
+    when_navigated([=, request = std::move(request)](bool) mutable {
+        auto started = Clock::now();
+        std::function<void(bool)> raised;
+        if (close_after) {
+            // The user closes the window while the host still owes the answer: the close runs now,
+            // before anything the host posted for the answer.
+            raised = [reply](bool deferral_open) {
+                HWND parent = parent_window();
+                Json out{{"raised", true}, {"deferral_open", deferral_open}};
+                reply(out);
+                if (parent && IsWindow(parent)) SendMessageW(parent, WM_CLOSE, 0, 0);
+            };
+        }
+        raise_request(std::move(request), discard, settle, std::move(raised),
+                      [reply, discard, close_after, started](RequestOutcome outcome) {
+                          if (close_after) return;
+                          Json out = outcome_json(outcome, discard);
+                          out["elapsed_ms"] =
+                              std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+                          drain([reply, out = std::move(out)]() mutable {
+                              out["evaluated"] = take_evaluated();
+                              reply(std::move(out));
+                          });
+                      });
+    });
+}
+
+void op_post(const Json& op, Reply reply) {
+    if (!op.contains("url") || !op.contains("message")) throw OpError("`post` needs `url` and `message`");
+    auto url = member_or<std::string>(op, "url", "");
+    auto message = member_or<std::string>(op, "message", "");
+    unsigned settle = member_or<unsigned>(op, "settle_ms", default_settle_ms);
+    when_navigated([=](bool) {
+        std::uint64_t before = runtime().evaluated_count;
+        raise_message(url, message);
+        // A post-message is answered by a script: wait for the first, or give up after the settle time.
+        wait_until([before] { return runtime().evaluated_count > before; },
+                   Clock::now() + std::chrono::milliseconds(settle),
+                   [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
+    });
+}
+
+void op_pump(const Json& op, Reply reply) {
+    unsigned ms = member_or<unsigned>(op, "ms", 0);
+    after(ms, [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
+}
+
+void op_runtime(const Json&, Reply reply) {
+    when_navigated([reply](bool navigated) {
+        Json out = describe();
+        out["navigated"] = navigated;
+        reply(std::move(out));
+    });
+}
+
+void op_close(const Json&, Reply reply) {
+    HWND parent = parent_window();
+    if (!parent || !IsWindow(parent)) {
+        reply({{"error", "there is no window to close"}});
+        return;
+    }
+    reply({{"closing", true}});
+    PostMessageW(parent, WM_CLOSE, 0, 0);
+}
+
+using Op = void (*)(const Json&, Reply);
+const std::map<std::string, Op>& ops() {
+    static const std::map<std::string, Op> table{
+        {"scripts", op_scripts}, {"request", op_request}, {"post", op_post},
+        {"pump", op_pump},       {"runtime", op_runtime}, {"close", op_close},
+    };
+    return table;
+}
+
+// Ops run one at a time, in the order they came.
+std::deque<Json>& waiting() {
+    static auto* queue = new std::deque<Json>();
+    return *queue;
+}
+bool busy = false;
+
+void run_next() {
+    if (busy || waiting().empty()) return;
+    busy = true;
+    Json op = std::move(waiting().front());
+    waiting().pop_front();
+    auto answered = std::make_shared<bool>(false);
+    Reply reply = [answered](Json out) {
+        if (std::exchange(*answered, true)) return;
+        send_line(out);
+        busy = false;
+        post(run_next);
+    };
+    try {
+        std::string name = op.is_object() && op.contains("op") && op["op"].is_string() ? op["op"].get<std::string>() : "";
+        auto found = ops().find(name);
+        if (found == ops().end()) throw OpError(name.empty() ? "a line without an op" : "unknown op `" + name + "`");
+        found->second(op, reply);
+    } catch (const std::exception& error) {
+        reply({{"error", error.what()}});
+    }
+}
+
+DWORD WINAPI serve(void*) {
+    std::string buffer;
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        int got = recv(control, chunk.data(), int(chunk.size()), 0);
+        if (got <= 0) return 0;  // the test went away
+        std::size_t scanned = buffer.size();
+        buffer.append(chunk.data(), std::size_t(got));
+        std::size_t start = 0;
+        for (auto end = buffer.find('\n', scanned); end != std::string::npos; end = buffer.find('\n', start)) {
+            Json op = Json::parse(buffer.begin() + std::ptrdiff_t(start), buffer.begin() + std::ptrdiff_t(end), nullptr, false);
+            start = end + 1;
+            if (op.is_discarded()) {
+                send_line({{"error", "a line that is not JSON"}});
+                continue;
+            }
+            post([op = std::move(op)]() mutable {
+                waiting().push_back(std::move(op));
+                run_next();
+            });
+        }
+        buffer.erase(0, start);
+    }
+}
+
+}  // namespace
+
+void start_control_channel() {
+    static bool started = false;
+    if (std::exchange(started, true)) return;
+    wchar_t port_text[16] = {};
+    DWORD length = GetEnvironmentVariableW(L"VORNEX_TEST_RUNTIME_CONTROL", port_text, DWORD(std::size(port_text)));
+    if (length == 0 || length >= std::size(port_text)) return;  // a manual run: no test to talk to
+    unsigned long port = std::wcstoul(port_text, nullptr, 10);
+    WSADATA data{};
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+    control = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (control == INVALID_SOCKET || connect(control, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::fprintf(stderr, "webview2 stand-in: no control channel at 127.0.0.1:%lu\n", port);
+        return;
+    }
+    BOOL no_delay = TRUE;
+    setsockopt(control, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay), sizeof no_delay);
+    HANDLE thread = CreateThread(nullptr, 0, serve, nullptr, 0, nullptr);
+    if (thread) CloseHandle(thread);
+}
+
+}  // namespace vornex::standin
