@@ -1,58 +1,169 @@
-// A client of the headless driver (tools/vornex-headless.cpp): one JSON line out, one JSON line
-// back, in order. The driver binary and the build's role names come from the environment, as
-// ctest sets them.
+// A client of the shell under test: one JSON line out, one JSON line back, in order. Two shells
+// speak the same lines:
+//   - the headless driver (tools/vornex-headless.cpp), over its standard input and output;
+//   - when VORNEX_WINE_SHELL names a vornex.exe, that program under Wine with the WebView2
+//     stand-in runtime (tests/windows/webview2_standin) registered in the Wine prefix: the
+//     stand-in connects to a TCP server opened here and raises the page's requests and messages
+//     in the real Win32 host.
+// The driver binary or program and the build's role names come from the environment, as ctest
+// and scripts/test-windows.sh set them.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { readFile } from 'node:fs/promises';
+import net from 'node:net';
 import readline from 'node:readline';
 
+const wineShell = process.env.VORNEX_WINE_SHELL;
 const driverPath = process.env.VORNEX_HEADLESS_DRIVER;
 const namesPath = process.env.VORNEX_NAMES_JSON;
-if (!driverPath || !namesPath) {
-  throw new Error('VORNEX_HEADLESS_DRIVER and VORNEX_NAMES_JSON must name the driver and names.json');
+if ((!driverPath && !wineShell) || !namesPath) {
+  throw new Error(
+    'VORNEX_HEADLESS_DRIVER (or VORNEX_WINE_SHELL) and VORNEX_NAMES_JSON must name the shell and names.json',
+  );
 }
 export const names = JSON.parse(await readFile(namesPath, 'utf8'));
 
 export const appOrigin = 'https://app.vornex.com';
 export const schemeOrigin = 'http://ipc.localhost';
 
+// Which shell the suites run against: "headless" or "wine".
+export const shellKind = wineShell ? 'wine' : 'headless';
+
+// Ops that only the headless driver has: it simulates the system around the shell (menus as
+// installed, monitors, channels opened from the shell's side, window events), which the stand-in
+// runtime under Wine cannot reach.
+const headlessOnly = new Set([
+  'resize',
+  'move',
+  'focus',
+  'blur',
+  'scale_change',
+  'theme_changed',
+  'drag',
+  'close_requested',
+  'set_window',
+  'set_monitors',
+  'set_cursor',
+  'fail_queries',
+  'activate_menu_item',
+  'menus',
+  'channel',
+]);
+
+// node:test options for a case that uses `ops`: skipped, with the reason, on a shell that lacks one.
+export function needsOps(...ops) {
+  const missing = ops.filter((op) => shellKind === 'wine' && headlessOnly.has(op));
+  return missing.length ? { skip: `the Wine shell has no ${missing.join(', ')} op (headless driver only)` } : {};
+}
+
+// How long a Wine shell may take from start to its stand-in's connection.
+const connectTimeoutMs = 60_000;
+
 export class Driver {
-  constructor() {
-    this.child = spawn(driverPath, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  constructor({ args = [] } = {}) {
     this.pending = [];
-    this.queue = Promise.resolve();
-    readline
-      .createInterface({ input: this.child.stdout })
-      .on('line', (line) => this.pending.shift()?.resolve(JSON.parse(line)));
-    // A driver that dies fails the ops still waiting instead of leaving them hanging.
+    this.stderr = '';
+    if (wineShell) {
+      this.connected = this.#startWine(args);
+    } else {
+      this.child = spawn(driverPath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+      this.#watch();
+      this.#readLines(this.child.stdout);
+      this.output = this.child.stdin;
+      this.connected = Promise.resolve();
+    }
+    this.queue = this.connected;
+    this.connected.catch(() => {});
+  }
+
+  #watch() {
+    this.exited = once(this.child, 'exit').then(([code, signal]) => ({ code, signal }));
+    // A shell that dies fails the ops still waiting instead of leaving them hanging.
     this.child.on('exit', (code, signal) => {
+      const detail = this.stderr.trim() ? `:\n${this.stderr.trim()}` : '';
       for (const { reject } of this.pending.splice(0)) {
-        reject(new Error(`the driver ended (${signal ?? `status ${code}`}) before answering`));
+        reject(new Error(`the shell ended (${signal ?? `status ${code}`}) before answering${detail}`));
       }
     });
+  }
+
+  // vornex.exe under Wine, with the stand-in's control channel on a port of this process.
+  async #startWine(args) {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1');
+    await once(server, 'listening');
+    const wine = process.env.WINE || '/usr/lib/wine/wine64';
+    this.child = spawn(wine, [wineShell, ...args], {
+      stdio: ['ignore', 'inherit', 'pipe'],
+      env: { ...process.env, VORNEX_TEST_RUNTIME_CONTROL: String(server.address().port) },
+    });
+    this.#watch();
+    this.child.stderr.on('data', (chunk) => {
+      this.stderr += chunk;
+      if (process.env.VORNEX_SHELL_STDERR) process.stderr.write(chunk);
+    });
+    const ended = this.exited.then(({ code, signal }) => {
+      throw new Error(`${wineShell} ended (${signal ?? `status ${code}`}) before its runtime connected:\n${this.stderr}`);
+    });
+    ended.catch(() => {});
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`no connection from the runtime within ${connectTimeoutMs} ms`)), connectTimeoutMs);
+    });
+    try {
+      const [socket] = await Promise.race([once(server, 'connection'), ended, late]);
+      this.#readLines(socket);
+      this.output = socket;
+      socket.on('error', () => {});
+    } finally {
+      clearTimeout(timer);
+      server.close();
+    }
+  }
+
+  #readLines(stream) {
+    readline.createInterface({ input: stream }).on('line', (line) => this.pending.shift()?.resolve(JSON.parse(line)));
+  }
+
+  get ended() {
+    return !!this.child && (this.child.exitCode !== null || this.child.signalCode !== null);
   }
 
   send(op) {
     const result = this.queue.then(
       () =>
         new Promise((resolve, reject) => {
-          if (this.child.exitCode !== null || this.child.signalCode !== null) {
-            reject(new Error('the driver has ended'));
+          if (this.ended) {
+            reject(new Error('the shell has ended'));
             return;
           }
           this.pending.push({ resolve, reject });
-          this.child.stdin.write(`${JSON.stringify(op)}\n`);
+          this.output.write(`${JSON.stringify(op)}\n`);
         }),
     );
     this.queue = result.catch(() => {});
     return result;
   }
 
+  // Ends the shell: the headless driver at the end of its input, the Wine shell by a close of its
+  // window. Answers how it ended ({code, signal}).
   async close() {
-    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
-    const exited = once(this.child, 'exit');
-    this.child.stdin.end();
-    await exited;
+    if (wineShell) await this.connected.catch(() => {});
+    if (!this.child) return { code: null, signal: null };
+    if (!this.ended) {
+      if (wineShell) {
+        if (this.output) {
+          await this.send({ op: 'close' }).catch(() => {});
+        }
+        const timer = setTimeout(() => this.child.kill(), 30_000);
+        await this.exited;
+        clearTimeout(timer);
+        this.output?.destroy();
+      } else {
+        this.child.stdin.end();
+      }
+    }
+    return this.exited;
   }
 }
 
