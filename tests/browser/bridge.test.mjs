@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { endSession, invoke, names, openPage, runEvaluated, startSession } from './harness.mjs';
+import { endSession, invoke, names, needsOps, openPage, runEvaluated, startSession } from './harness.mjs';
 
 const dragAttribute = names.drag_region_attribute;
 const pageHtml = `<!doctype html><html><body>
@@ -116,7 +116,7 @@ describe('the post-message transport', () => {
     await page.close();
   });
 
-  test('large replies reach the page through a channel and the data fetch', async () => {
+  test('large replies reach the page through a channel and the data fetch', needsOps('set_monitors'), async () => {
     const monitor = (i) => ({
       name: `monitor-${i}-${'n'.repeat(200)}`,
       size: { width: 1920, height: 1080 },
@@ -140,7 +140,7 @@ describe('the post-message transport', () => {
 });
 
 describe('channels', () => {
-  test('indexed messages of every size reach the callback, large ones through the data fetch', async () => {
+  test('indexed messages of every size reach the callback, large ones through the data fetch', needsOps('channel'), async () => {
     const { page, record } = await openPage(session);
     const callback = await page.evaluate((internals) => {
       window.received = [];
@@ -175,7 +175,7 @@ describe('channels', () => {
 });
 
 describe('events', () => {
-  test('listen, emit from the page, and a window event raised by the shell', async () => {
+  test('listen, emit from the page, and a window event raised by the shell', needsOps('resize'), async () => {
     const { page } = await openPage(session);
     await page.evaluate(async ([internals, resize]) => {
       const api = window[internals];

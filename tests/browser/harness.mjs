@@ -8,9 +8,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
-import { appOrigin, Driver, invokeKeyOf, names, schemeOrigin } from '../driver/driver.mjs';
+import { appOrigin, Driver, invokeKeyOf, names, needsOps, schemeOrigin } from '../driver/driver.mjs';
 
-export { appOrigin, names };
+export { appOrigin, names, needsOps };
 
 // A local server for the test page; the application's origin is routed to it.
 async function startServer(html) {

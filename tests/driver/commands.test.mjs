@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import vm from 'node:vm';
 
-import { appOrigin, Driver, invokeKeyOf, names, schemeOrigin } from './driver.mjs';
+import { appOrigin, Driver, invokeKeyOf, names, needsOps, schemeOrigin } from './driver.mjs';
 
 // ---- the wire ---------------------------------------------------------------------------------
 
@@ -202,7 +202,7 @@ describe('menus', () => {
       await ok(s, 'plugin:menu|new', { kind: 'Check', handler: channel(1) }, [anyRid, '1001']);
     }));
 
-  test('edge cases', () =>
+  test('edge cases', needsOps('menus'), () =>
     withSession(async (s) => {
       const v = await runSteps(s, [
         { command: 'plugin:menu|create_default', ok: [anyRid, anyCounterId], save: 'menu' },
@@ -282,7 +282,7 @@ describe('menus', () => {
       assert.equal(installed.app, null);
     }));
 
-  test('accelerator texts: parsed into the Windows shortcut or refused as menu errors', () =>
+  test('accelerator texts: parsed into the Windows shortcut or refused as menu errors', needsOps('menus'), () =>
     withSession(async (s) => {
       const bar = await ok(s, 'plugin:menu|new', { kind: 'Menu', handler: channel(1) }, [anyRid, anyCounterId]);
       const item = await ok(s, 'plugin:menu|new', { kind: 'MenuItem', options: { id: 'k' }, handler: channel(1) }, [
@@ -322,7 +322,7 @@ describe('menus', () => {
       assert.equal(await shown(), undefined);
     }));
 
-  test('the default menu: File, Edit, Window and Help with the Windows labels', () =>
+  test('the default menu: File, Edit, Window and Help with the Windows labels', needsOps('menus'), () =>
     withSession(async (s) => {
       const menu = await ok(s, 'plugin:menu|create_default', {}, [anyRid, anyCounterId]);
       const tree = [];
@@ -357,7 +357,7 @@ describe('menus', () => {
       );
     }));
 
-  test('an item activation reaches the channel kept under its id', () =>
+  test('an item activation reaches the channel kept under its id', needsOps('activate_menu_item'), () =>
     withSession(async (s) => {
       const item = await ok(s, 'plugin:menu|new', { kind: 'MenuItem', options: { id: 'save' }, handler: channel(77) }, [
         anyRid,
@@ -385,7 +385,7 @@ describe('menus', () => {
       assert.deepEqual(await activate('no-such-item'), []);
     }));
 
-  test('an RGBA buffer of the wrong length is kept as an image but refused as a menu icon', () =>
+  test('an RGBA buffer of the wrong length is kept as an image but refused as a menu icon', needsOps('menus'), () =>
     withSession(async (s) => {
       const short = await ok(s, 'plugin:image|new', { rgba: [1, 2, 3], width: 1, height: 1 }, anyRid);
       const good = await ok(s, 'plugin:image|new', { rgba: [1, 2, 3, 4], width: 1, height: 1 }, anyRid);

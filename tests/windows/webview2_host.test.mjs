@@ -1,0 +1,165 @@
+// The Win32 WebView2 host as the runtime sees it: vornex.exe under Wine against the stand-in
+// runtime (tests/windows/webview2_standin), which records what the host configured and raises the
+// page's requests. Run by scripts/test-windows.sh with VORNEX_WINE_SHELL naming vornex.exe.
+import assert from 'node:assert/strict';
+import { existsSync, readdirSync, rmSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { describe, test } from 'node:test';
+
+import { appOrigin, Driver, invokeKeyOf, names, schemeOrigin, shellKind } from '../driver/driver.mjs';
+
+const skip = shellKind !== 'wine' && 'needs VORNEX_WINE_SHELL (vornex.exe under Wine with the stand-in runtime)';
+
+const startUrl = `${appOrigin}/`;
+const browserArguments =
+  '--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required';
+
+// A Windows path inside the Wine prefix, as a path of this system.
+function hostPath(windowsPath) {
+  const match = /^([A-Za-z]):\\(.*)$/.exec(windowsPath);
+  assert.ok(match, `${windowsPath} is not a drive path`);
+  const drive = path.join(process.env.WINEPREFIX, `drive_${match[1].toLowerCase()}`);
+  return path.join(drive, ...match[2].split('\\'));
+}
+
+// The application's data folder in the prefix: <LocalAppData>\com.vornex.desktop.
+function dataFolders() {
+  const users = path.join(process.env.WINEPREFIX, 'drive_c', 'users');
+  return readdirSync(users).map((user) => path.join(users, user, 'AppData', 'Local', 'com.vornex.desktop'));
+}
+
+// FNV-1a, 64 bits, as the stand-in sums a body it does not keep (hex, 16 digits).
+function fnv1a64(bytes) {
+  let hi = 0xcbf29ce4;
+  let lo = 0x84222325;
+  for (const byte of bytes) {
+    lo = (lo ^ byte) >>> 0;
+    // (hi:lo) * (2^40 + 0x1b3) mod 2^64
+    const low = lo * 0x1b3;
+    const carry = Math.floor(low / 0x100000000);
+    hi = (Math.imul(hi, 0x1b3) + carry + (lo << 8)) >>> 0;
+    lo = low >>> 0;
+  }
+  return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
+}
+
+async function launch(t) {
+  const started = Date.now();
+  const driver = new Driver();
+  const { scripts } = await driver.send({ op: 'scripts' });
+  t.diagnostic(`vornex.exe up, page scripts installed, in ${Date.now() - started} ms`);
+  return { driver, scripts, invokeKey: invokeKeyOf(scripts), next: 1 };
+}
+
+function call(session, command, payload = {}, extra = {}) {
+  const callback = session.next++;
+  const error = session.next++;
+  return session.driver.send({
+    op: 'request',
+    url: `${schemeOrigin}/${encodeURIComponent(command)}`,
+    headers: {
+      'Content-Type': 'application/json',
+      Origin: appOrigin,
+      [names.callback_header]: String(callback),
+      [names.error_header]: String(error),
+      [names.invoke_key_header]: session.invokeKey,
+    },
+    body: JSON.stringify(payload),
+    ...extra,
+  });
+}
+
+describe('the WebView2 host under Wine', { skip }, () => {
+  test('sets the runtime up as the shell asks, and ends with status 0 on a close', async (t) => {
+    for (const folder of dataFolders()) rmSync(folder, { recursive: true, force: true });
+    const session = await launch(t);
+    const runtime = await session.driver.send({ op: 'runtime' });
+    const exit = await session.driver.close();
+    t.diagnostic(`slots called that the stand-in does not serve: ${JSON.stringify(runtime.unimplemented)}`);
+    t.diagnostic(`interfaces asked for and refused: ${JSON.stringify(runtime.refused_interfaces)}`);
+
+    // The data folder: below Local AppData, made by the runtime (it did not exist before the call).
+    const folder = runtime.creation.user_data_folder;
+    assert.match(folder, /^C:\\users\\[^\\]+\\AppData\\Local\\com\.vornex\.desktop(\\|$)/i);
+    assert.equal(runtime.creation.user_data_folder_made, true, 'the shell made the folder itself');
+    assert.ok(existsSync(hostPath(folder)) && statSync(hostPath(folder)).isDirectory());
+    assert.equal(runtime.creation.browser_arguments, browserArguments);
+    assert.equal(runtime.creation.apartment.endsWith('STA'), true, runtime.creation.apartment);
+
+    const { IsStatusBarEnabled, AreDevToolsEnabled, IsScriptEnabled, IsZoomControlEnabled } = runtime.settings;
+    assert.deepEqual(
+      { IsStatusBarEnabled, AreDevToolsEnabled, IsScriptEnabled, IsZoomControlEnabled },
+      { IsStatusBarEnabled: false, AreDevToolsEnabled: false, IsScriptEnabled: true, IsZoomControlEnabled: false },
+    );
+
+    // Every page script is in place before the one navigation, to the start URL itself.
+    assert.equal(runtime.scripts.length, session.scripts.length);
+    assert.ok(runtime.scripts.every((s) => s.before_first_navigation && !s.removed), JSON.stringify(runtime.scripts));
+    assert.deepEqual(runtime.navigations, [{ uri: startUrl, cancelled: false }]);
+    assert.ok(!runtime.navigations.some((n) => n.uri.endsWith('index.html')));
+
+    assert.deepEqual(runtime.filters, [{ uri: `${schemeOrigin}/*`, context: 0 }]);
+    const { bounds, parent_client: client, visible } = runtime.controller;
+    assert.deepEqual(bounds, client, 'the web view covers the client area');
+    assert.ok(client[2] > 0 && client[3] > 0);
+    assert.equal(visible, true);
+    assert.deepEqual(runtime.faults, []);
+    assert.deepEqual(exit, { code: 0, signal: null });
+  });
+
+  test('a reply computed on a worker thread reaches the page', async (t) => {
+    const session = await launch(t);
+    try {
+      const reply = await call(session, 'plugin:window|inner_size');
+      assert.equal(reply.status, 200, JSON.stringify(reply));
+      assert.equal(reply.headers[names.response_header], 'ok');
+      const { controller } = await session.driver.send({ op: 'runtime' });
+      const [, , width, height] = controller.parent_client;
+      assert.deepEqual(JSON.parse(reply.body), { width, height });
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  test('a reply that comes after the web view is gone', async (t) => {
+    const session = await launch(t);
+    // The window closes while the host still owes the answer of a worker command.
+    const raised = await call(session, 'plugin:window|inner_size', {}, { close_after_raise: true });
+    assert.equal(raised.raised, true);
+    t.diagnostic(`the request was still open at the close: ${raised.deferral_open}`);
+    const exit = await session.driver.close();
+    assert.deepEqual(exit, { code: 0, signal: null }, session.driver.stderr);
+    assert.doesNotMatch(session.driver.stderr, /stand-in: .*(twice|after the request|another thread)/);
+  });
+
+  // The shipped program has no command that answers raw bytes; the largest reply it can give is
+  // an image's RGBA values as JSON, here 4 MiB of them (16 MB of text).
+  test('a large reply', async (t) => {
+    const session = await launch(t);
+    try {
+      const side = 1024;
+      const rgba = new Array(side * side * 4).fill(255);
+      let started = Date.now();
+      const created = await call(session, 'plugin:image|new', { rgba, width: side, height: side }, { settle_ms: 60_000 });
+      assert.equal(created.status, 200, JSON.stringify({ ...created, body: created.body?.slice(0, 200) }));
+      const rid = JSON.parse(created.body);
+      t.diagnostic(`16 MB request: ${Date.now() - started} ms`);
+
+      started = Date.now();
+      const reply = await call(session, 'plugin:image|rgba', { rid }, { settle_ms: 60_000, discard_body: true });
+      const took = Date.now() - started;
+      const expected = Buffer.from(JSON.stringify(rgba));
+      assert.equal(reply.status, 200);
+      assert.equal(reply.headers[names.response_header], 'ok');
+      assert.equal(reply.body_size, expected.length);
+      assert.equal(reply.checksum, fnv1a64(expected));
+      const mb = (n) => `${(n / 2 ** 20).toFixed(0)} MiB`;
+      t.diagnostic(
+        `${mb(reply.body_size)} reply: ${took} ms (${reply.elapsed_ms} ms in the process); ` +
+          `peak working set ${mb(reply.memory.peak_working_set)}, peak committed ${mb(reply.memory.peak_pagefile_usage)}`,
+      );
+    } finally {
+      await session.driver.close();
+    }
+  });
+});
