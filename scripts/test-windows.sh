@@ -4,6 +4,9 @@
 #   - the unit and integration suite (the portable core on the headless platform);
 #   - the Win32 platform suite, once at 96 DPI and once at 144 DPI;
 #   - vornex.exe itself, which must end with status 101 and name the missing web view runtime;
+#   - vornex.exe against the WebView2 stand-in runtime (tests/windows/webview2_standin), registered
+#     where an installed runtime is found: the wire suite, the page script in Chromium and the
+#     host's own checks, each case on a vornex.exe of its own;
 #   - the built file: image header fields and resources.
 # One persistent wineserver serves every Wine process; each gtest binary runs as one process.
 set -euo pipefail
@@ -14,7 +17,8 @@ if [[ "${1:-}" != "--in-session" ]]; then
     scripts/build-windows-deps.sh
     echo "== Windows cross build"
     cmake --preset windows >/dev/null
-    cmake --build --preset windows -j "$(nproc)" --target vornex vornex_tests vornex_win32_tests
+    cmake --build --preset windows -j "$(nproc)" --target vornex vornex_tests vornex_win32_tests \
+        vornex_webview2_standin
     echo "== Windows tier under Wine"
     # Wine draws real windows: they need a display, and the prefix and its server must start
     # inside the same X session as the programs.
@@ -81,6 +85,27 @@ program_without_runtime() {
     grep -q "WebView2 Runtime is not installed" "$build/vornex-stderr.txt" || { echo "the message does not name the runtime"; return 1; }
 }
 run "vornex.exe without a web view runtime" program_without_runtime
+
+# The stand-in runtime, registered per user as the installed WebView2 runtime records itself: the
+# version under Clients, the version folder under ClientState, the DLL inside that folder.
+register_standin_runtime() {
+    local version=120.0.0.1 guid='{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' file="$WINEPREFIX/vornex-runtime.reg"
+    local folder="$WINEPREFIX/drive_c/vornex-test-runtime/$version/EBWebView/x64"
+    mkdir -p "$folder"
+    cp "$build/tests/windows/webview2_standin/EmbeddedBrowserWebView.dll" "$folder/"
+    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\EdgeUpdate\\Clients\\$guid]" "\"pv\"=\"$version\"" '' \
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\EdgeUpdate\\ClientState\\$guid]" \
+        "\"EBWebView\"=\"C:\\\\vornex-test-runtime\\\\$version\"" >"$file"
+    "$wine" reg import "$(winepath_of "$file")" >/dev/null 2>&1
+}
+# The page sizes the suites expect are those of 96 DPI.
+wine_settings 96
+run "WebView2 stand-in runtime registered" register_standin_runtime
+export VORNEX_WINE_SHELL="$PWD/$build/vornex.exe" VORNEX_NAMES_JSON="$PWD/$build/generated/names.json"
+run "wire suite on vornex.exe" node --test tests/driver/commands.test.mjs
+run "page script in Chromium on vornex.exe" node --test tests/browser/bridge.test.mjs
+run "WebView2 host checks" node --test tests/windows/webview2_host.test.mjs
 run "vornex.exe as a file" python3 tests/windows/check_exe.py "$build/vornex.exe" --icons-dir resources/icons \
     --default-icon resources/default_icon_rgba.inc
 
