@@ -23,7 +23,9 @@ std::expected<std::unique_ptr<Shell>, std::string> ShellBuilder::build(AppManife
 std::expected<int, std::string> ShellBuilder::run(AppManifest manifest, Platform& platform) {
     auto shell = build(std::move(manifest), platform);
     if (!shell) return std::unexpected(shell.error());
-    return platform.run_event_loop();
+    auto status = platform.run_event_loop();
+    if (!status) return std::unexpected(status.error());
+    return *status;
 }
 
 }  // namespace vornex

@@ -65,6 +65,14 @@ struct DragEvent {
     PixelPointF position;            // all but Leave
 };
 
+// The proxy that a web view's traffic goes through.
+struct ProxyServer {
+    enum class Kind { Http, Socks5 };
+    Kind kind = Kind::Http;
+    std::string host;  // as a URL writes it: "proxy.example", "10.0.0.1", "[::1]"
+    std::optional<std::uint16_t> port;
+};
+
 // Everything a backend needs to create one web view.
 struct WebviewSetup {
     std::string label;
@@ -75,7 +83,11 @@ struct WebviewSetup {
     // the application identifier.
     std::optional<std::string> data_directory;
     std::string app_identifier;
-    std::string browser_args;
+    // The browser process's options, for a backend whose engine takes a command line (WebView2):
+    // the window's own text, used verbatim in place of the backend's defaults when it gives one.
+    std::optional<std::string> browser_args;
+    std::optional<ProxyServer> proxy;
+    bool autoplay = true;  // media may start playing without a user gesture
     bool zoom_hotkeys = false;
     bool javascript = true;
     bool devtools = false;
@@ -152,8 +164,11 @@ public:
     virtual WindowResult<void> create_event_loop(PlatformDelegate& delegate) = 0;
     virtual WindowResult<void> create_window(const WindowSpec& spec, const WebviewSetup& webview,
                                              const RgbaImage& icon) = 0;
-    // Runs until the last window is gone or `exit` is called; answers the exit code.
-    virtual int run_event_loop() = 0;
+    // Runs until the last window is gone or `exit` is called; answers the exit code. A backend
+    // whose web views are created asynchronously (WebView2) ends the loop with the failure when a
+    // creation fails after `create_window` returned, and start-up fails with it just as with a
+    // failed `create_window`.
+    virtual WindowResult<int> run_event_loop() = 0;
     virtual void exit(int code) = 0;
 
     // Any thread. False when the event loop has ended and the task will never run.

@@ -11,21 +11,12 @@
 namespace vornex {
 namespace {
 
-constexpr std::string_view default_browser_args = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
-constexpr std::string_view autoplay_arg = " --autoplay-policy=no-user-gesture-required";
-
-std::string browser_args(const WindowSpec& spec) {
-    if (spec.additional_browser_args) return *spec.additional_browser_args;
-    std::string args(default_browser_args);
-    args += autoplay_arg;
-    if (spec.proxy_url && spec.proxy_url->host) {
-        args += spec.proxy_url->scheme == "socks5" ? " --proxy-server=socks5://" : " --proxy-server=http://";
-        args += spec.proxy_url->host->serialized;
-        args += ":";
-        auto port = spec.proxy_url->port ? spec.proxy_url->port : url::default_port(spec.proxy_url->scheme);
-        args += port ? std::to_string(*port) : std::string();
-    }
-    return args;
+// The proxy a window names, as the web view takes it.
+std::optional<ProxyServer> proxy_server(const WindowSpec& spec) {
+    if (!spec.proxy_url || !spec.proxy_url->host) return std::nullopt;
+    const url::Url& proxy = *spec.proxy_url;
+    return ProxyServer{proxy.scheme == "socks5" ? ProxyServer::Kind::Socks5 : ProxyServer::Kind::Http,
+                       proxy.host->serialized, proxy.port ? proxy.port : url::default_port(proxy.scheme)};
 }
 
 url::Url asset_origin(bool https) {
@@ -94,7 +85,8 @@ WebviewSetup Shell::webview_setup(const WindowSpec& spec) const {
     setup.start_url = start_url(spec);
     setup.data_directory = spec.data_directory;
     setup.app_identifier = manifest_.identifier;
-    setup.browser_args = browser_args(spec);
+    setup.browser_args = spec.additional_browser_args;
+    setup.proxy = proxy_server(spec);
     setup.zoom_hotkeys = spec.zoom_hotkeys_enabled;
     setup.javascript = !spec.javascript_disabled;
     setup.devtools = false;

@@ -196,7 +196,7 @@ WindowResult<void> GtkPlatform::create_window(const WindowSpec& spec, const Webv
     return {};
 }
 
-int GtkPlatform::run_event_loop() {
+WindowResult<int> GtkPlatform::run_event_loop() {
     if (!quit_requested_) gtk_main();
     queue_->close();
     return exit_code_;

@@ -81,7 +81,7 @@ public:
     WindowResult<void> create_event_loop(PlatformDelegate& delegate) override;
     WindowResult<void> create_window(const WindowSpec& spec, const WebviewSetup& webview,
                                      const RgbaImage& icon) override;
-    int run_event_loop() override;
+    WindowResult<int> run_event_loop() override;
     void exit(int code) override;
     bool post(std::function<void()> task) override;
     bool is_main_thread() const override;

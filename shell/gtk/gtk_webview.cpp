@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* ipc_scheme = "ipc";
 constexpr const char* ipc_message_handler = "ipc";
-constexpr std::string_view proxy_option = "--proxy-server=";
 constexpr std::string_view content_type_header = "Content-Type";
 
 // A scheme request stays referenced until its reply is written, on the main thread, however the
@@ -150,12 +149,15 @@ std::string joined(const char* base, std::string_view leaf) {
     return result;
 }
 
-// The proxy named in the browser arguments ("--proxy-server=<url>"), when there is one.
-std::optional<std::string> proxy_from(std::string_view browser_args) {
-    auto at = browser_args.find(proxy_option);
-    if (at == std::string_view::npos) return std::nullopt;
-    auto value = browser_args.substr(at + proxy_option.size());
-    return std::string(value.substr(0, value.find(' ')));
+// The proxy as WebKit takes it: "http://host:port", "socks5://host:port".
+std::string proxy_uri(const ProxyServer& proxy) {
+    std::string uri = proxy.kind == ProxyServer::Kind::Socks5 ? "socks5://" : "http://";
+    uri += proxy.host;
+    if (proxy.port) {
+        uri += ':';
+        uri += std::to_string(*proxy.port);
+    }
+    return uri;
 }
 
 }  // namespace
@@ -187,8 +189,9 @@ WebKitWebContext* GtkPlatform::context_for(const WebviewSetup& setup) {
         setup.incognito ? webkit_website_data_manager_new_ephemeral()
                         : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                                           "base-cache-directory", cache_dir.c_str(), nullptr);
-    if (auto proxy = proxy_from(setup.browser_args)) {
-        WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy->c_str(), nullptr);
+    if (setup.proxy) {
+        WebKitNetworkProxySettings* settings =
+            webkit_network_proxy_settings_new(proxy_uri(*setup.proxy).c_str(), nullptr);
         webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
         webkit_network_proxy_settings_free(settings);
     }
@@ -203,7 +206,7 @@ void GtkPlatform::create_webview(const WebviewSetup& setup, NativeWindow& w) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, setup.devtools);
     webkit_settings_set_enable_javascript(settings, setup.javascript);
-    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, !setup.autoplay);
     if (setup.user_agent) webkit_settings_set_user_agent(settings, setup.user_agent->c_str());
 
     // Scripts run in the top document only; child frames get no bridge.
@@ -217,8 +220,8 @@ void GtkPlatform::create_webview(const WebviewSetup& setup, NativeWindow& w) {
     }
     connect_post_messages(w);
 
-    WebKitWebsitePolicies* policies =
-        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+        "autoplay", setup.autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
     w.webview =
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(setup), "settings", settings,
                                      "user-content-manager", w.content, "website-policies", policies, nullptr));

@@ -85,7 +85,7 @@ WindowResult<void> HeadlessPlatform::create_window(const WindowSpec& spec, const
     return {};
 }
 
-int HeadlessPlatform::run_event_loop() {
+WindowResult<int> HeadlessPlatform::run_event_loop() {
     std::unique_lock guard(lock_);
     while (!exit_code_) {
         if (!run_one(guard)) wake_.wait(guard, [this] { return exit_code_ || !tasks_.empty(); });

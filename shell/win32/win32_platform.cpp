@@ -167,7 +167,7 @@ WindowResult<void> Win32Platform::create_event_loop(PlatformDelegate& delegate) 
 WindowResult<void> Win32Platform::create_window(const WindowSpec& spec, const WebviewSetup& setup,
                                                 const RgbaImage& icon) {
     // The web view first: a missing runtime must leave no window behind.
-    auto webview = webviews_(setup, *delegate_);
+    auto webview = webviews_(setup, *this);
     if (!webview) return std::unexpected(webview.error());
 
     auto native = std::make_unique<NativeWindow>();
@@ -239,7 +239,7 @@ WindowResult<void> Win32Platform::create_window(const WindowSpec& spec, const We
     return {};
 }
 
-int Win32Platform::run_event_loop() {
+WindowResult<int> Win32Platform::run_event_loop() {
     MSG message;
     while (!quit_requested_) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -252,7 +252,19 @@ int Win32Platform::run_event_loop() {
         DispatchMessageW(&message);
     }
     queue_->close();
+    if (failure_) return std::unexpected(*failure_);
     return exit_code_;
+}
+
+void Win32Platform::fail_run(std::string message) {
+    if (!failure_) failure_ = std::move(message);
+    exit(0);  // the loop answers the failure, not this code
+}
+
+bool Win32Platform::run_on_main(std::function<void()> task) {
+    if (!is_main_thread()) return post(std::move(task));
+    task();
+    return true;
 }
 
 void Win32Platform::exit(int code) {

@@ -28,12 +28,18 @@ public:
     // The client area changed; `bounds` is in client coordinates.
     virtual void set_bounds(const RECT& bounds) = 0;
     virtual WindowResult<void> evaluate_script(std::string script) = 0;
+    // The window moved on the screen (a web view that draws popups of its own places them).
+    virtual void window_moved() {}
+    // The window got the keyboard focus: hand it on to the page.
+    virtual void take_focus() {}
 };
+
+class Win32Platform;
 
 // Makes the host of one web view. Runs before the window is created, so that a missing web view
 // runtime fails start-up with no window left behind.
 using WebviewFactory =
-    std::function<WindowResult<std::unique_ptr<WebviewHost>>(const WebviewSetup& setup, PlatformDelegate& delegate)>;
+    std::function<WindowResult<std::unique_ptr<WebviewHost>>(const WebviewSetup& setup, Win32Platform& platform)>;
 
 // Tasks handed to the main thread from any thread, through a message-only window. Once the loop
 // has ended the queue is closed: `post` answers false and queued tasks are destroyed unrun, which
@@ -56,7 +62,6 @@ private:
     bool closed_ = false;
 };
 
-class Win32Platform;
 class DropTarget;
 
 struct NativeWindow {
@@ -88,7 +93,7 @@ public:
     WindowResult<void> create_event_loop(PlatformDelegate& delegate) override;
     WindowResult<void> create_window(const WindowSpec& spec, const WebviewSetup& webview,
                                      const RgbaImage& icon) override;
-    int run_event_loop() override;
+    WindowResult<int> run_event_loop() override;
     void exit(int code) override;
     bool post(std::function<void()> task) override;
     bool is_main_thread() const override;
@@ -114,8 +119,14 @@ public:
     void menu_changed(const std::shared_ptr<MenuNode>& node) override;
     WindowResult<std::string> system_folder(SystemFolder folder) override;
 
-    // For the window procedure (win32_window_proc.cpp) and the menus (win32_menus.cpp).
+    // For the window procedure (win32_window_proc.cpp), the menus (win32_menus.cpp) and the web
+    // view hosts.
     PlatformDelegate& delegate() { return *delegate_; }
+    // A web view could not be created after all: ends the event loop, which answers `message`.
+    void fail_run(std::string message);
+    // Runs `task` now on the main thread, or posts it there from any other; false when the loop
+    // has ended and it will never run.
+    bool run_on_main(std::function<void()> task);
     NativeWindow* find_window(std::string_view label);
     NativeWindow* find_window(HWND hwnd);
     NativeWindow* find_webview(std::string_view webview);
@@ -144,6 +155,7 @@ private:
     std::map<UINT, std::string> menu_commands_;
     UINT next_menu_command_ = 1;
     int exit_code_ = 0;
+    std::optional<std::string> failure_;
     bool quit_requested_ = false;
     bool ole_ready_ = false;  // OleInitialize succeeded: windows may take drops
 };

@@ -50,6 +50,7 @@ LRESULT handle(NativeWindow& w, HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         case WM_MOVE: {
             RECT rect{};
             GetWindowRect(hwnd, &rect);
+            if (w.webview) w.webview->window_moved();
             platform.delegate().on_window_moved(w.label, PixelPoint{rect.left, rect.top});
             return 0;
         }
@@ -68,6 +69,9 @@ LRESULT handle(NativeWindow& w, HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             return 0;
         case WM_ACTIVATE:
             platform.delegate().on_focus_changed(w.label, LOWORD(wparam) != WA_INACTIVE);
+            break;
+        case WM_SETFOCUS:
+            if (w.webview) w.webview->take_focus();
             break;
         case WM_DPICHANGED: {
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);

@@ -12,7 +12,7 @@ namespace {
 // A headless platform whose only window closes as soon as the loop runs.
 class ClosingPlatform : public HeadlessPlatform {
 public:
-    int run_event_loop() override {
+    WindowResult<int> run_event_loop() override {
         post([this] { request_close("main"); });
         return HeadlessPlatform::run_event_loop();
     }

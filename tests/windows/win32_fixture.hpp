@@ -51,7 +51,7 @@ struct BlankWebview : WebviewHost {
 };
 
 inline WebviewFactory blank_webviews() {
-    return [](const WebviewSetup&, PlatformDelegate&) -> WindowResult<std::unique_ptr<WebviewHost>> {
+    return [](const WebviewSetup&, Win32Platform&) -> WindowResult<std::unique_ptr<WebviewHost>> {
         return std::make_unique<BlankWebview>();
     };
 }

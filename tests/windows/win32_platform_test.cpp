@@ -180,7 +180,7 @@ TEST_F(Win32Window, UnknownWindowsAnswerTheWindowLayerError) {
 }
 
 TEST_F(Win32Window, FailingWebviewLeavesNoWindowBehind) {
-    Win32Platform failing([](const WebviewSetup&, PlatformDelegate&) -> WindowResult<std::unique_ptr<WebviewHost>> {
+    Win32Platform failing([](const WebviewSetup&, Win32Platform&) -> WindowResult<std::unique_ptr<WebviewHost>> {
         return std::unexpected(std::string("no runtime"));
     });
     ASSERT_TRUE(failing.create_event_loop(delegate));

@@ -1,0 +1,23 @@
+#pragma once
+// Byte streams between the core's buffers and COM's IStream, for web resource requests and
+// responses.
+#include <objidl.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <expected>
+#include <vector>
+
+#include "shell/win32/com.hpp"
+
+namespace vornex::win32 {
+
+// A read-only stream over `bytes`, which it owns: the buffer is moved in, never copied. Agile, so
+// the web view may read it from any thread.
+ComRef<IStream> make_bytes_stream(std::vector<std::uint8_t> bytes);
+
+// Everything left in `stream`. Reads until a read delivers nothing: some streams answer S_FALSE
+// on the read that reaches the end while still delivering bytes.
+std::expected<std::vector<std::uint8_t>, HRESULT> read_all(IStream* stream);
+
+}  // namespace vornex::win32
