@@ -60,7 +60,6 @@ public:
                                                     const std::function<std::string()>& window_label,
                                                     std::string_view webview_label, const CallOrigin& origin) const;
     bool app_manifest() const;
-    const AccessTable& table() const { return table_; }
 
 private:
     mutable std::mutex lock_;

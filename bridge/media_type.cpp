@@ -5,11 +5,6 @@
 namespace vornex {
 namespace {
 
-bool is_token_char(char c) {
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
 bool is_space(char c) {
     return c == ' ' || c == '\t';
 }

@@ -9,6 +9,7 @@
 #include "shell/shell.hpp"
 #include "support/args.hpp"
 #include "support/format.hpp"
+#include "support/http_headers.hpp"
 #include "vornex/names.hpp"
 
 namespace vornex {
@@ -21,10 +22,6 @@ std::string missing_field(std::string_view name) {
     return fmt::format("missing field `{}`", name);
 }
 
-bool is_token_char(char c) {
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
 bool is_header_name(std::string_view name) {
     return !name.empty() && std::ranges::all_of(name, is_token_char);
 }

@@ -56,25 +56,17 @@ struct FolderLocation {
     std::string_view subfolder;
 };
 
-// A system folder itself, or `subfolder` below it.
-constexpr FolderLocation folder_of(SystemFolder folder, std::string_view subfolder = {}) {
-    return {folder, false, subfolder};
-}
-// The application identifier below `folder`, then `subfolder` when given.
-constexpr FolderLocation app_folder_under(SystemFolder folder, std::string_view subfolder = {}) {
-    return {folder, true, subfolder};
-}
-
 class PathRules {
 public:
+    explicit PathRules(PathStyle style) : style_(style) {}
     virtual ~PathRules() = default;
 
     // The values the page reads as `sep` and `delimiter`.
     virtual std::string_view separator() const = 0;
     virtual std::string_view delimiter() const = 0;
 
-    // Nothing when the system has no such folder.
-    virtual std::optional<FolderLocation> location(BaseFolder folder) const = 0;
+    // Where `folder` lives on this style's system; nothing when the system has no such folder.
+    std::optional<FolderLocation> location(BaseFolder folder) const;
     // Appends `path` to `base` with the system's join rule.
     virtual std::string push(std::string_view base, std::string_view path) const = 0;
     // A relative path that cannot leave the folder it is appended to.
@@ -90,6 +82,9 @@ public:
     virtual std::expected<std::string, std::string> basename(std::string_view path,
                                                              std::optional<std::string_view> ext) const = 0;
     virtual bool is_absolute(std::string_view path) const = 0;
+
+private:
+    PathStyle style_;
 };
 
 // The rule set of a path style; nullptr when this build carries none for it.

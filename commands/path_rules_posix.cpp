@@ -100,63 +100,10 @@ std::optional<std::string_view> file_name(std::string_view path) {
 
 class PosixPathRules final : public PathRules {
 public:
+    PosixPathRules() : PathRules(PathStyle::Posix) {}
+
     std::string_view separator() const override { return "/"; }
     std::string_view delimiter() const override { return ":"; }
-
-    // The backend answers LocalAppData with the XDG data home and RoamingAppData with the XDG
-    // config home (docs/linux.md).
-    std::optional<FolderLocation> location(BaseFolder folder) const override {
-        using enum SystemFolder;
-        switch (folder) {
-            case BaseFolder::Music:
-                return folder_of(Music);
-            case BaseFolder::Cache:
-                return folder_of(UserCache);
-            case BaseFolder::Config:
-                return folder_of(RoamingAppData);
-            case BaseFolder::Data:
-                return folder_of(LocalAppData);
-            case BaseFolder::LocalData:
-                return folder_of(LocalAppData);
-            case BaseFolder::Documents:
-                return folder_of(Documents);
-            case BaseFolder::Downloads:
-                return folder_of(Downloads);
-            case BaseFolder::Pictures:
-                return folder_of(Pictures);
-            case BaseFolder::Public:
-                return folder_of(Public);
-            case BaseFolder::Videos:
-                return folder_of(Videos);
-            case BaseFolder::Resources:
-                return folder_of(Executable);
-            case BaseFolder::Temp:
-                return folder_of(Temp);
-            case BaseFolder::AppConfig:
-                return app_folder_under(RoamingAppData);
-            case BaseFolder::AppData:
-                return app_folder_under(LocalAppData);
-            case BaseFolder::AppLocalData:
-                return app_folder_under(LocalAppData);
-            case BaseFolder::AppCache:
-                return app_folder_under(UserCache);
-            case BaseFolder::AppLog:
-                return app_folder_under(LocalAppData, "logs");
-            case BaseFolder::Desktop:
-                return folder_of(Desktop);
-            case BaseFolder::Executable:
-                return folder_of(Profile, ".local/bin");
-            case BaseFolder::Fonts:
-                return folder_of(LocalAppData, "fonts");
-            case BaseFolder::Home:
-                return folder_of(Profile);
-            case BaseFolder::Runtime:
-                return folder_of(UserRuntime);
-            case BaseFolder::Templates:
-                return folder_of(Templates);
-        }
-        return std::nullopt;
-    }
 
     std::string push(std::string_view base, std::string_view path) const override { return push_path(base, path); }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Windows path rules: the path library's Windows rule set and the known-folder table.
+// Windows path rules: the path library's Windows rule set. The base folders of both styles are
+// one table in commands/path_rules.cpp.
 #include "commands/path_rules.hpp"
 
 namespace vornex {

@@ -12,6 +12,7 @@ sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 
 # apt-get source needs the source index next to the binary one, from the same mirrors.
+# shellcheck disable=SC2016 # $(IDENTIFIER) is apt's own field name, not a shell expansion
 if ! apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx 'Sources'; then
     # Both list formats: deb822 (.sources) files and one-line entries.
     deb822=$(for f in /etc/apt/sources.list.d/*.sources; do

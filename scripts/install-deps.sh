@@ -19,6 +19,8 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
     chromium
     clang-format clang-tidy-16
+    # lint of the shell scripts (scripts/check-lint.sh)
+    shellcheck
     # fuzzers: clang 16 with libc++ (clang cannot use libstdc++ 12's std::expected)
     clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
     # the Windows program: mingw-w64 cross build, run under Wine; resources read back with

@@ -8,4 +8,4 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan -DVORNEX_GTK=OFF >/dev/null
 cmake --build --preset asan -j "$jobs" --target vornex_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --preset asan -j "$jobs" -L unit
+    ctest --preset asan -j "$jobs" -L 'unit|integration'

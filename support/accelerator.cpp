@@ -5,22 +5,23 @@
 #include <iterator>
 #include <optional>
 
+#include "support/format.hpp"
+
 namespace vornex {
 namespace {
 
-// Every message text the parser can produce; "{}" stands for the quoted input.
-constexpr std::string_view kEmptyTokenMessage = "Found empty token while parsing accelerator: {}";
-constexpr std::string_view kInvalidFormatMessage =
-    "Invalid accelerator format: \"{}\", an accelerator should have the modifiers first and only "
-    "one main key, for example: \"Shift + Alt + K\"";
-constexpr std::string_view kUnknownKeyMessage = "Couldn't identify \"{}\" as a valid key for an accelerator";
-
-std::string fill(std::string_view pattern, std::string_view value) {
-    const auto at = pattern.find("{}");
-    std::string out;
-    out.reserve(pattern.size() + value.size());
-    out.append(pattern.substr(0, at)).append(value).append(pattern.substr(at + 2));
-    return out;
+// The parser's failures; each quotes the input, or the piece, it could not read.
+std::string invalid_format(std::string_view text) {
+    return fmt::format(
+        "Invalid accelerator format: \"{}\", an accelerator should have the modifiers first and only one main key, "
+        "for example: \"Shift + Alt + K\"",
+        text);
+}
+std::string empty_piece(std::string_view text) {
+    return fmt::format("Found empty token while parsing accelerator: {}", text);
+}
+std::string unknown_key(std::string_view piece) {
+    return fmt::format("Couldn't identify \"{}\" as a valid key for an accelerator", piece);
 }
 
 struct KeyInfo {
@@ -31,7 +32,7 @@ struct KeyInfo {
 };
 
 // clang-format off
-constexpr std::array<KeyInfo, key_count> kKeys{{
+constexpr std::array<KeyInfo, key_count> key_table{{
     {Key::A, "A", "A", "a"},
     {Key::B, "B", "B", "b"},
     {Key::C, "C", "C", "c"},
@@ -146,24 +147,24 @@ constexpr std::array<KeyInfo, key_count> kKeys{{
 // clang-format on
 
 constexpr bool keys_in_enum_order() {
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        if (kKeys[i].key != static_cast<Key>(i)) return false;
+    for (std::size_t i = 0; i < key_table.size(); ++i) {
+        if (key_table[i].key != static_cast<Key>(i)) return false;
     }
     return true;
 }
-static_assert(keys_in_enum_order(), "kKeys is indexed by Key");
+static_assert(keys_in_enum_order(), "key_table is indexed by Key");
 
-const KeyInfo& info(Key key) {
-    return kKeys[static_cast<std::size_t>(key)];
+const KeyInfo& key_info(Key key) {
+    return key_table[static_cast<std::size_t>(key)];
 }
 
-struct Named {
+struct NamedKey {
     std::string_view name;  // upper case
     Key key;
 };
 
 // Names that are not a family of "<prefix><letter or digit>" ("KEYA", "DIGIT0", "NUM0", "F12").
-constexpr Named kNamedKeys[] = {
+constexpr NamedKey named_keys[] = {
     {"`", Key::Backquote},
     {"BACKQUOTE", Key::Backquote},
     {"\\", Key::Backslash},
@@ -239,7 +240,7 @@ struct NamedModifier {
     Modifier modifier;
 };
 
-constexpr NamedModifier kModifiers[] = {
+constexpr NamedModifier modifier_names[] = {
     {"ALT", Modifier::Alt},
     {"OPTION", Modifier::Alt},
     {"CTRL", Modifier::Ctrl},
@@ -252,6 +253,20 @@ constexpr NamedModifier kModifiers[] = {
     {"COMMAND", Modifier::Super},
     {"SUPER", Modifier::Super},
     {"SHIFT", Modifier::Shift},
+};
+
+// How each menu text writes a modifier, in the order both write them.
+struct ModifierText {
+    Modifier modifier;
+    std::string_view windows;
+    std::string_view gtk;
+};
+
+constexpr ModifierText modifier_texts[] = {
+    {Modifier::Ctrl, "Ctrl+", "<Control>"},
+    {Modifier::Shift, "Shift+", "<Shift>"},
+    {Modifier::Alt, "Alt+", "<Alt>"},
+    {Modifier::Super, "Windows+", "<Super>"},
 };
 
 // Unicode upper case, as far as it can matter: besides ASCII, only U+0131 (dotless i) and
@@ -279,7 +294,7 @@ std::string upper(std::string_view text) {
 
 // The UTF-8 forms of the characters with the Unicode White_Space property.
 // clang-format off
-constexpr std::string_view kWhiteSpace[] = {
+constexpr std::string_view white_space[] = {
     " ", "\t", "\n", "\v", "\f", "\r",                                // U+0020, U+0009-U+000D
     "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",                           // U+0085, U+00A0, U+1680
     "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",   // U+2000-U+200A
@@ -293,7 +308,7 @@ constexpr std::string_view kWhiteSpace[] = {
 std::string_view trim(std::string_view text) {
     for (bool again = true; again;) {
         again = false;
-        for (const auto space : kWhiteSpace) {
+        for (const auto space : white_space) {
             if (text.starts_with(space)) {
                 text.remove_prefix(space.size());
                 again = true;
@@ -342,15 +357,15 @@ std::optional<Key> family_key(std::string_view name) {
 std::optional<Key> key_from_name(std::string_view text) {
     const std::string name = upper(text);
     if (const auto key = family_key(name)) return key;
-    const auto* found = std::ranges::find(kNamedKeys, std::string_view{name}, &Named::name);
-    if (found != std::end(kNamedKeys)) return found->key;
+    const auto* found = std::ranges::find(named_keys, std::string_view{name}, &NamedKey::name);
+    if (found != std::end(named_keys)) return found->key;
     return std::nullopt;
 }
 
 std::optional<Modifier> modifier_from_name(std::string_view text) {
     const std::string name = upper(text);
-    const auto* found = std::ranges::find(kModifiers, std::string_view{name}, &NamedModifier::name);
-    if (found != std::end(kModifiers)) return found->modifier;
+    const auto* found = std::ranges::find(modifier_names, std::string_view{name}, &NamedModifier::name);
+    if (found != std::end(modifier_names)) return found->modifier;
     return std::nullopt;
 }
 
@@ -360,7 +375,7 @@ std::expected<Accelerator, std::string> parse_accelerator(std::string_view text)
     if (text.find('+') == std::string_view::npos) {
         // A lone piece is taken as it is, padding included.
         if (const auto key = key_from_name(text)) return Accelerator{{}, *key};
-        return std::unexpected(fill(kUnknownKeyMessage, text));
+        return std::unexpected(unknown_key(text));
     }
 
     Accelerator result;
@@ -371,43 +386,39 @@ std::expected<Accelerator, std::string> parse_accelerator(std::string_view text)
         const auto piece = trim(text.substr(start, end - start));
         start = end + 1;
 
-        if (piece.empty()) return std::unexpected(fill(kEmptyTokenMessage, text));
-        if (have_key) return std::unexpected(fill(kInvalidFormatMessage, text));
+        if (piece.empty()) return std::unexpected(empty_piece(text));
+        if (have_key) return std::unexpected(invalid_format(text));
         if (const auto modifier = modifier_from_name(piece)) {
             result.mods |= *modifier;
         } else if (const auto key = key_from_name(piece)) {
             result.key = *key;
             have_key = true;
         } else {
-            return std::unexpected(fill(kUnknownKeyMessage, piece));
+            return std::unexpected(unknown_key(piece));
         }
     }
-    if (!have_key) return std::unexpected(fill(kInvalidFormatMessage, text));
+    if (!have_key) return std::unexpected(invalid_format(text));
     return result;
 }
 
 std::string_view key_name(Key key) {
-    return info(key).name;
+    return key_info(key).name;
 }
 
 std::string windows_display_text(const Accelerator& accelerator) {
-    std::string out;
-    if (accelerator.mods.has(Modifier::Ctrl)) out += "Ctrl+";
-    if (accelerator.mods.has(Modifier::Shift)) out += "Shift+";
-    if (accelerator.mods.has(Modifier::Alt)) out += "Alt+";
-    if (accelerator.mods.has(Modifier::Super)) out += "Windows+";
-    out += info(accelerator.key).display;
-    return out;
+    std::string text;
+    for (const ModifierText& modifier : modifier_texts) {
+        if (accelerator.mods.has(modifier.modifier)) text += modifier.windows;
+    }
+    return text + std::string(key_info(accelerator.key).display);
 }
 
 std::string gtk_accelerator_text(const Accelerator& accelerator) {
-    std::string out;
-    if (accelerator.mods.has(Modifier::Ctrl)) out += "<Control>";
-    if (accelerator.mods.has(Modifier::Shift)) out += "<Shift>";
-    if (accelerator.mods.has(Modifier::Alt)) out += "<Alt>";
-    if (accelerator.mods.has(Modifier::Super)) out += "<Super>";
-    out += info(accelerator.key).gdk;
-    return out;
+    std::string text;
+    for (const ModifierText& modifier : modifier_texts) {
+        if (accelerator.mods.has(modifier.modifier)) text += modifier.gtk;
+    }
+    return text + std::string(key_info(accelerator.key).gdk);
 }
 
 }  // namespace vornex

@@ -35,7 +35,6 @@ public:
 
     std::string_view command() const { return command_; }
     const Payload& body() const { return body_; }
-    bool is_raw() const { return std::holds_alternative<Bytes>(body_); }
 
     // The member under `key`: nothing when the body is JSON without it; an error for a raw body.
     std::expected<const Json*, std::string> member(std::string_view key) const;

@@ -16,6 +16,12 @@ inline bool iequals_ascii(std::string_view a, std::string_view b) {
     });
 }
 
+// A character of an HTTP token: what header names, media types and their parameters are made of.
+inline bool is_token_char(char c) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
 class HttpHeaders {
 public:
     using Entry = std::pair<std::string, std::string>;

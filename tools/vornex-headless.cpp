@@ -19,6 +19,7 @@
 #include "shell/builder.hpp"
 #include "shell/headless/headless_platform.hpp"
 #include "support/accelerator.hpp"
+#include "support/base64.hpp"
 #include "support/format.hpp"
 #include "support/json.hpp"
 #include "vornex/names.hpp"
@@ -58,39 +59,11 @@ T get_or(const Json& op, std::string_view name, T fallback) {
     return op.contains(name) ? get<T>(op, name) : fallback;
 }
 
-constexpr std::string_view base64_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64_encode(const Bytes& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t n = std::uint32_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) n |= std::uint32_t(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) n |= bytes[i + 2];
-        out.push_back(base64_alphabet[(n >> 18) & 63]);
-        out.push_back(base64_alphabet[(n >> 12) & 63]);
-        out.push_back(i + 1 < bytes.size() ? base64_alphabet[(n >> 6) & 63] : '=');
-        out.push_back(i + 2 < bytes.size() ? base64_alphabet[n & 63] : '=');
-    }
-    return out;
-}
-
-Bytes base64_decode(std::string_view text) {
-    Bytes out;
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        auto at = base64_alphabet.find(c);
-        if (at == std::string_view::npos) throw OpError("body_base64 is not base64");
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(at);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
-        }
-    }
-    return out;
+// The driver's binary members are base64 text.
+Bytes base64_member(const Json& op, std::string_view name) {
+    auto bytes = base64::decode(get<std::string>(op, name));
+    if (!bytes) throw OpError("body_base64 is not base64");
+    return std::move(*bytes);
 }
 
 PixelSize read_size(const Json& value) {
@@ -249,7 +222,7 @@ private:
             }
         }
         if (op.contains("body_base64")) {
-            request.body = base64_decode(get<std::string>(op, "body_base64"));
+            request.body = base64_member(op, "body_base64");
         } else if (op.contains("body")) {
             auto text = get<std::string>(op, "body");
             request.body.assign(text.begin(), text.end());
@@ -284,7 +257,7 @@ private:
             if (text)
                 reply["body"] = std::string(r.body.begin(), r.body.end());
             else
-                reply["body_base64"] = base64_encode(r.body);
+                reply["body_base64"] = base64::encode(r.body);
         }
         return with_evaluated(std::move(reply));
     }
@@ -439,7 +412,7 @@ private:
         std::vector<Payload> messages;
         for (const auto& message : member(op, "messages")) {
             if (message.contains("base64"))
-                messages.emplace_back(base64_decode(get<std::string>(message, "base64")));
+                messages.emplace_back(base64_member(message, "base64"));
             else
                 messages.emplace_back(member(message, "json"));
         }

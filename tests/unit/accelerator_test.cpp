@@ -3,115 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vornex {
 namespace {
 
-struct KeyCase {
-    std::string name;
-    Key key;
-    std::string display;
-    std::string gtk;
-};
-
 Key nth(Key first, int n) {
     return static_cast<Key>(static_cast<int>(first) + n);
 }
 
-std::vector<KeyCase> every_key_name() {
-    std::vector<KeyCase> cases;
-    for (int i = 0; i < 26; ++i) {
-        const std::string upper(1, static_cast<char>('A' + i));
-        const std::string lower(1, static_cast<char>('a' + i));
-        cases.push_back({upper, nth(Key::A, i), upper, lower});
-        cases.push_back({"Key" + upper, nth(Key::A, i), upper, lower});
-    }
-    for (int i = 0; i < 10; ++i) {
-        const std::string digit = std::to_string(i);
-        cases.push_back({digit, nth(Key::Digit0, i), digit, digit});
-        cases.push_back({"Digit" + digit, nth(Key::Digit0, i), digit, digit});
-        cases.push_back({"Num" + digit, nth(Key::Numpad0, i), "Num " + digit, "KP_" + digit});
-        cases.push_back({"Numpad" + digit, nth(Key::Numpad0, i), "Num " + digit, "KP_" + digit});
-    }
-    for (int i = 1; i <= 24; ++i) {
-        const std::string f = "F" + std::to_string(i);
-        cases.push_back({f, nth(Key::F1, i - 1), f, f});
-    }
-    const std::vector<KeyCase> named = {
-        {"`", Key::Backquote, "`", "grave"},
-        {"Backquote", Key::Backquote, "`", "grave"},
-        {"\\", Key::Backslash, "\\", "backslash"},
-        {"Backslash", Key::Backslash, "\\", "backslash"},
-        {"[", Key::BracketLeft, "[", "bracketleft"},
-        {"BracketLeft", Key::BracketLeft, "[", "bracketleft"},
-        {"]", Key::BracketRight, "]", "bracketright"},
-        {"BracketRight", Key::BracketRight, "]", "bracketright"},
-        {",", Key::Comma, ",", "comma"},
-        {"Comma", Key::Comma, ",", "comma"},
-        {"=", Key::Equal, "=", "equal"},
-        {"Equal", Key::Equal, "=", "equal"},
-        {"-", Key::Minus, "-", "minus"},
-        {"Minus", Key::Minus, "-", "minus"},
-        {".", Key::Period, ".", "period"},
-        {"Period", Key::Period, ".", "period"},
-        {"'", Key::Quote, "'", "apostrophe"},
-        {"Quote", Key::Quote, "'", "apostrophe"},
-        {";", Key::Semicolon, ";", "semicolon"},
-        {"Semicolon", Key::Semicolon, ";", "semicolon"},
-        {"/", Key::Slash, "/", "slash"},
-        {"Slash", Key::Slash, "/", "slash"},
-        {"Up", Key::ArrowUp, "Up", "Up"},
-        {"ArrowUp", Key::ArrowUp, "Up", "Up"},
-        {"Down", Key::ArrowDown, "Down", "Down"},
-        {"ArrowDown", Key::ArrowDown, "Down", "Down"},
-        {"Left", Key::ArrowLeft, "Left", "Left"},
-        {"ArrowLeft", Key::ArrowLeft, "Left", "Left"},
-        {"Right", Key::ArrowRight, "Right", "Right"},
-        {"ArrowRight", Key::ArrowRight, "Right", "Right"},
-        {"Tab", Key::Tab, "Tab", "Tab"},
-        {"End", Key::End, "End", "End"},
-        {"Home", Key::Home, "Home", "Home"},
-        {"Esc", Key::Escape, "Esc", "Escape"},
-        {"Escape", Key::Escape, "Esc", "Escape"},
-        {"Enter", Key::Enter, "Enter", "Return"},
-        {"Space", Key::Space, "Space", "space"},
-        {"Delete", Key::Delete, "Del", "Delete"},
-        {"Insert", Key::Insert, "Ins", "Insert"},
-        {"PageUp", Key::PageUp, "PgUp", "Page_Up"},
-        {"PageDown", Key::PageDown, "PgDn", "Page_Down"},
-        {"Backspace", Key::Backspace, "Backspace", "BackSpace"},
-        {"CapsLock", Key::CapsLock, "Caps Lock", "Caps_Lock"},
-        {"NumLock", Key::NumLock, "Num Lock", "Num_Lock"},
-        {"ScrollLock", Key::ScrollLock, "Scroll Lock", "Scroll_Lock"},
-        {"PrintScreen", Key::PrintScreen, "PrtSc", "Print"},
-        {"NumAdd", Key::NumpadAdd, "Num +", "KP_Add"},
-        {"NumPlus", Key::NumpadAdd, "Num +", "KP_Add"},
-        {"NumpadAdd", Key::NumpadAdd, "Num +", "KP_Add"},
-        {"NumpadPlus", Key::NumpadAdd, "Num +", "KP_Add"},
-        {"NumDecimal", Key::NumpadDecimal, "Num .", "KP_Decimal"},
-        {"NumpadDecimal", Key::NumpadDecimal, "Num .", "KP_Decimal"},
-        {"NumDivide", Key::NumpadDivide, "Num /", "KP_Divide"},
-        {"NumpadDivide", Key::NumpadDivide, "Num /", "KP_Divide"},
-        {"NumMultiply", Key::NumpadMultiply, "Num *", "KP_Multiply"},
-        {"NumpadMultiply", Key::NumpadMultiply, "Num *", "KP_Multiply"},
-        {"NumSubtract", Key::NumpadSubtract, "Num -", "KP_Subtract"},
-        {"NumpadSubtract", Key::NumpadSubtract, "Num -", "KP_Subtract"},
-        {"NumEnter", Key::NumpadEnter, "Num Enter", "KP_Enter"},
-        {"NumpadEnter", Key::NumpadEnter, "Num Enter", "KP_Enter"},
-        {"NumEqual", Key::NumpadEqual, "Num =", "KP_Equal"},
-        {"NumpadEqual", Key::NumpadEqual, "Num =", "KP_Equal"},
-        {"VolumeUp", Key::AudioVolumeUp, "Volume Up", "XF86AudioRaiseVolume"},
-        {"AudioVolumeUp", Key::AudioVolumeUp, "Volume Up", "XF86AudioRaiseVolume"},
-        {"VolumeDown", Key::AudioVolumeDown, "Volume Down", "XF86AudioLowerVolume"},
-        {"AudioVolumeDown", Key::AudioVolumeDown, "Volume Down", "XF86AudioLowerVolume"},
-        {"VolumeMute", Key::AudioVolumeMute, "Volume Mute", "XF86AudioMute"},
-        {"AudioVolumeMute", Key::AudioVolumeMute, "Volume Mute", "XF86AudioMute"},
-    };
-    cases.insert(cases.end(), named.begin(), named.end());
-    return cases;
+std::vector<Key> every_key() {
+    std::vector<Key> keys;
+    for (std::size_t i = 0; i < key_count; ++i) keys.push_back(static_cast<Key>(i));
+    return keys;
 }
 
 std::string ascii_case(std::string text, int (*convert)(int)) {
@@ -119,35 +27,134 @@ std::string ascii_case(std::string text, int (*convert)(int)) {
     return text;
 }
 
-TEST(Accelerator, EveryKeyNameAndAliasInAnyCaseAloneAndAfterModifiers) {
-    for (const auto& c : every_key_name()) {
-        SCOPED_TRACE(c.name);
-        for (const auto& name : {c.name, ascii_case(c.name, ::tolower), ascii_case(c.name, ::toupper)}) {
-            const auto alone = parse_accelerator(name);
-            ASSERT_TRUE(alone.has_value()) << alone.error();
-            EXPECT_EQ(*alone, (Accelerator{{}, c.key}));
+// Every set of modifiers, in the words a menu author writes them.
+std::vector<std::pair<Modifiers, std::string>> every_modifier_set() {
+    const std::pair<Modifier, std::string_view> words[] = {
+        {Modifier::Alt, "Alt"}, {Modifier::Ctrl, "Ctrl"}, {Modifier::Shift, "Shift"}, {Modifier::Super, "Super"}};
+    std::vector<std::pair<Modifiers, std::string>> sets;
+    for (unsigned bits = 0; bits < 16; ++bits) {
+        Modifiers mods;
+        std::string text;
+        for (unsigned i = 0; i < 4; ++i) {
+            if ((bits & (1U << i)) == 0) continue;
+            mods |= words[i].first;
+            text += std::string(words[i].second) + " + ";
         }
-        EXPECT_EQ(windows_display_text({{}, c.key}), c.display);
-        EXPECT_EQ(gtk_accelerator_text({{}, c.key}), c.gtk);
+        sets.emplace_back(mods, text);
+    }
+    return sets;
+}
 
-        const auto combined = parse_accelerator("Ctrl + " + c.name);
-        ASSERT_TRUE(combined.has_value()) << combined.error();
-        EXPECT_EQ(*combined, (Accelerator{Modifier::Ctrl, c.key}));
-        EXPECT_EQ(windows_display_text(*combined), "Ctrl+" + c.display);
-        EXPECT_EQ(gtk_accelerator_text(*combined), "<Control>" + c.gtk);
+TEST(Accelerator, EveryKeyNameReadsBackInAnyCaseAloneAndAfterEveryModifierSet) {
+    for (const Key key : every_key()) {
+        const std::string name(key_name(key));
+        SCOPED_TRACE(name);
+        for (const auto& spelled : {name, ascii_case(name, ::tolower), ascii_case(name, ::toupper)}) {
+            const auto alone = parse_accelerator(spelled);
+            ASSERT_TRUE(alone.has_value()) << alone.error();
+            EXPECT_EQ(*alone, (Accelerator{{}, key}));
+        }
+        for (const auto& [mods, prefix] : every_modifier_set()) {
+            const auto combined = parse_accelerator(prefix + name);
+            ASSERT_TRUE(combined.has_value()) << prefix << combined.error();
+            EXPECT_EQ(*combined, (Accelerator{mods, key})) << prefix;
+        }
     }
 }
 
-TEST(Accelerator, TableCoversEveryKeyAndCanonicalNamesReadBack) {
-    std::set<Key> covered;
-    for (const auto& c : every_key_name()) covered.insert(c.key);
-    EXPECT_EQ(covered.size(), key_count);
+TEST(Accelerator, AliasesNameTheSameKeyAsTheCanonicalName) {
+    std::vector<std::pair<std::string, std::string>> aliases;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        aliases.emplace_back(std::string("Key") + letter, std::string(1, letter));
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        aliases.emplace_back(std::string("Digit") + digit, std::string(1, digit));
+        aliases.emplace_back(std::string("Numpad") + digit, std::string("Num") + digit);
+    }
+    const std::pair<std::string, std::string> words[] = {
+        {"Backquote", "`"},
+        {"Backslash", "\\"},
+        {"BracketLeft", "["},
+        {"BracketRight", "]"},
+        {"Comma", ","},
+        {"Equal", "="},
+        {"Minus", "-"},
+        {"Period", "."},
+        {"Quote", "'"},
+        {"Semicolon", ";"},
+        {"Slash", "/"},
+        {"ArrowUp", "Up"},
+        {"ArrowDown", "Down"},
+        {"ArrowLeft", "Left"},
+        {"ArrowRight", "Right"},
+        {"Escape", "Esc"},
+        {"NumPlus", "NumAdd"},
+        {"NumpadAdd", "NumAdd"},
+        {"NumpadPlus", "NumAdd"},
+        {"NumpadDecimal", "NumDecimal"},
+        {"NumpadDivide", "NumDivide"},
+        {"NumpadMultiply", "NumMultiply"},
+        {"NumpadSubtract", "NumSubtract"},
+        {"NumpadEnter", "NumEnter"},
+        {"NumpadEqual", "NumEqual"},
+        {"AudioVolumeUp", "VolumeUp"},
+        {"AudioVolumeDown", "VolumeDown"},
+        {"AudioVolumeMute", "VolumeMute"},
+    };
+    aliases.insert(aliases.end(), std::begin(words), std::end(words));
+    for (const auto& [alias, canonical] : aliases) {
+        const auto by_alias = parse_accelerator("Shift+" + alias);
+        const auto by_name = parse_accelerator("Shift+" + canonical);
+        ASSERT_TRUE(by_alias.has_value()) << alias << ": " << by_alias.error();
+        ASSERT_TRUE(by_name.has_value()) << canonical << ": " << by_name.error();
+        EXPECT_EQ(*by_alias, *by_name) << alias;
+        EXPECT_EQ(key_name(by_alias->key), canonical) << alias;
+    }
+}
 
-    for (std::size_t i = 0; i < key_count; ++i) {
-        const auto key = static_cast<Key>(i);
-        const auto parsed = parse_accelerator(key_name(key));
-        ASSERT_TRUE(parsed.has_value()) << key_name(key);
-        EXPECT_EQ(parsed->key, key) << key_name(key);
+TEST(Accelerator, MenuTextsTellEveryKeyApart) {
+    std::set<std::string> display_texts;
+    std::set<std::string> gtk_texts;
+    for (const Key key : every_key()) {
+        const std::string display = windows_display_text({{}, key});
+        const std::string gtk = gtk_accelerator_text({{}, key});
+        EXPECT_FALSE(display.empty()) << key_name(key);
+        EXPECT_FALSE(gtk.empty()) << key_name(key);
+        EXPECT_TRUE(display_texts.insert(display).second) << display << " shown for two keys";
+        EXPECT_TRUE(gtk_texts.insert(gtk).second) << gtk << " bound for two keys";
+        // GTK's parser would read a '<' as the start of a modifier and a space as the end.
+        EXPECT_EQ(gtk.find_first_of("<> +"), std::string::npos) << gtk;
+    }
+    // Letters, digits and F-keys stand for themselves in a Windows menu.
+    for (int i = 0; i < 26; ++i) EXPECT_EQ(windows_display_text({{}, nth(Key::A, i)}), key_name(nth(Key::A, i)));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(windows_display_text({{}, nth(Key::Digit0, i)}), key_name(nth(Key::Digit0, i)));
+    }
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(windows_display_text({{}, nth(Key::F1, i)}), key_name(nth(Key::F1, i)));
+}
+
+// Keys whose menu texts differ from their names: a sample of each kind of rewriting.
+TEST(Accelerator, MenuTextsOfRenamedKeys) {
+    const struct {
+        Key key;
+        const char* display;
+        const char* gtk;
+    } cases[] = {
+        {Key::K, "K", "k"},
+        {Key::Backquote, "`", "grave"},
+        {Key::Quote, "'", "apostrophe"},
+        {Key::Enter, "Enter", "Return"},
+        {Key::Delete, "Del", "Delete"},
+        {Key::PageDown, "PgDn", "Page_Down"},
+        {Key::Backspace, "Backspace", "BackSpace"},
+        {Key::CapsLock, "Caps Lock", "Caps_Lock"},
+        {Key::PrintScreen, "PrtSc", "Print"},
+        {Key::Numpad7, "Num 7", "KP_7"},
+        {Key::NumpadMultiply, "Num *", "KP_Multiply"},
+        {Key::AudioVolumeDown, "Volume Down", "XF86AudioLowerVolume"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(windows_display_text({{}, c.key}), c.display) << key_name(c.key);
+        EXPECT_EQ(gtk_accelerator_text({{}, c.key}), c.gtk) << key_name(c.key);
     }
 }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 #include <zlib.h>
 
 #include "manifest/app_manifest.hpp"
+#include "vornex/build_config.hpp"
 
 namespace vornex {
 namespace {
@@ -15,38 +18,60 @@ TEST(AppManifest, IsTheSameWhenBuiltTwice) {
     EXPECT_EQ(build_app_manifest(EmbeddedAssets{}), build_app_manifest(EmbeddedAssets{}));
 }
 
-TEST(AppManifest, CarriesThisBuildsIdentity) {
-    const auto m = build_app_manifest(EmbeddedAssets{});
-    EXPECT_EQ(m.product_name, "Vornex");
-    EXPECT_EQ(m.identifier, "com.vornex.desktop");
-    EXPECT_EQ(m.package.name, "Vornex");
-    EXPECT_EQ(m.package.version.to_string(), "1.0.0");
-    EXPECT_EQ(m.package.description, "Vornex desktop");
-    EXPECT_EQ(m.package.package_name, "vornex");
-    EXPECT_EQ(m.build.development_url->href(), "http://localhost:7006/");
-    EXPECT_TRUE(m.build.frontend.url.has_value());
-    EXPECT_FALSE(m.security.freeze_prototype);
-    EXPECT_TRUE(m.assets.documents.empty());
-    EXPECT_EQ(m.bundle_icons.front(), "icons/32x32.png");
+TEST(AppManifest, TakesItsTextsFromTheBuildSettings) {
+    const auto built = build_app_manifest(EmbeddedAssets{});
+    EXPECT_EQ(built.version, build::app_version);
+    EXPECT_EQ(built.package.version.to_string(), build::app_version);
+    EXPECT_EQ(built.build.development_url->href(), build::development_url);
+    EXPECT_EQ(built.build.frontend.text, build::frontend_location);
+
+    // Other texts go through unchanged, parsed where the manifest reads them.
+    const ManifestTexts texts{"https://example.test/app/", "http://localhost:9000/", "2.3.4-beta.1+7"};
+    const auto m = build_app_manifest(EmbeddedAssets{{{"index.html", {'<', 'p', '>'}}}}, texts);
+    EXPECT_EQ(m.version, "2.3.4-beta.1+7");
+    EXPECT_EQ(m.package.version, (SemanticVersion{2, 3, 4, "beta.1", "7"}));
+    EXPECT_EQ(m.build.development_url->href(), "http://localhost:9000/");
+    EXPECT_EQ(m.build.frontend.text, "https://example.test/app/");
+    ASSERT_TRUE(m.build.frontend.url.has_value());
+    EXPECT_EQ(m.build.frontend.url->href(), "https://example.test/app/");
+    EXPECT_EQ(m.assets.documents.size(), 1u);
+    // The identity does not depend on the texts.
+    EXPECT_EQ(m.identifier, built.identifier);
+    EXPECT_EQ(m.product_name, built.product_name);
 }
 
-TEST(AppManifest, MainWindowDiffersFromTheDefaultsOnlyWhereThisBuildSaysSo) {
+TEST(AppManifest, TheIdentifierIsOneFolderName) {
+    // The application's folders are named after it (resolve_directory): it must stay one path
+    // piece on every system and a reverse domain name.
+    const auto m = build_app_manifest(EmbeddedAssets{});
+    EXPECT_EQ(m.identifier.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-"), std::string::npos)
+        << m.identifier;
+    EXPECT_GE(std::ranges::count(m.identifier, '.'), 2) << m.identifier;
+    EXPECT_FALSE(m.identifier.starts_with('.') || m.identifier.ends_with('.')) << m.identifier;
+    EXPECT_EQ(m.identifier.find(".."), std::string::npos) << m.identifier;
+}
+
+TEST(AppManifest, TheMainWindowIsTheProductsAndOtherwiseTheDefaultWindow) {
     const auto m = build_app_manifest(EmbeddedAssets{});
     ASSERT_EQ(m.windows.size(), 1u);
-    Json defaults = to_json(WindowSpec{});
-    Json main = to_json(m.windows[0]);
-    ASSERT_EQ(defaults.size(), 57u) << "every window key has a default";
-    Json changed = Json::object();
-    for (auto& [key, value] : main.items())
-        if (defaults[key] != value) changed[key] = value;
-    EXPECT_EQ(changed, (Json{{"width", 1280.0},
-                             {"height", 800.0},
-                             {"minWidth", 800.0},
-                             {"minHeight", 600.0},
-                             {"title", "Vornex"},
-                             {"hiddenTitle", true}}));
-    EXPECT_EQ(defaults["url"], (Json{{"app", "index.html"}}));
-    EXPECT_EQ(defaults["label"], "main");
+    const WindowSpec& main = m.windows[0];
+    // The page script, the menus and the page API all address the first window by this label.
+    EXPECT_EQ(main.label, WindowSpec{}.label);
+    EXPECT_EQ(main.title, m.product_name);
+    EXPECT_TRUE(main.hidden_title);
+    ASSERT_TRUE(main.min_width && main.min_height);
+    EXPECT_LE(*main.min_width, main.width);
+    EXPECT_LE(*main.min_height, main.height);
+
+    // Only the size, the title and how it shows differ from a window described with nothing.
+    const Json defaults = to_json(WindowSpec{});
+    const Json described = to_json(main);
+    const std::set<std::string> own = {"width", "height", "minWidth", "minHeight", "title", "hiddenTitle"};
+    for (const auto& [key, value] : described.items()) {
+        if (!own.contains(key)) {
+            EXPECT_EQ(value, defaults.at(key)) << key;
+        }
+    }
 }
 
 TEST(AppManifest, TextsThatDoNotParseStopConstruction) {

@@ -26,16 +26,29 @@ bool contains(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
 }
 
-TEST(PageScript, RendersTheScriptsInOrderWithTheirValues) {
-    struct Case {
-        std::string_view os;
-        PathStyle style;
-        WebviewGlue glue;
-        std::string_view host_line;
-        std::string scheme_url;
-        std::string separators;
-    };
-    const std::vector<Case> cases = {
+// The position of the one script that contains `marker`; fails the test when none or several do.
+std::size_t only_script_with(const std::vector<std::string>& scripts, std::string_view marker) {
+    std::size_t found = scripts.size();
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        if (!contains(scripts[i], marker)) continue;
+        if (found != scripts.size()) ADD_FAILURE() << "scripts " << found << " and " << i << " both contain " << marker;
+        found = i;
+    }
+    if (found == scripts.size()) ADD_FAILURE() << "no script contains " << marker;
+    return found;
+}
+
+struct Glue {
+    std::string_view os;
+    PathStyle style;
+    WebviewGlue glue;
+    std::string_view host_line;
+    std::string scheme_url;
+    std::string separators;
+};
+
+const std::vector<Glue>& every_glue() {
+    static const std::vector<Glue> glues = {
         {"windows",
          PathStyle::Windows,
          {page_scripts::ipc_webview2, SchemeUrlForm::LocalhostSubdomain},
@@ -49,26 +62,96 @@ TEST(PageScript, RendersTheScriptsInOrderWithTheirValues) {
          "{protocol}://localhost/",
          R"(sep: JSON.parse('"/"'), delimiter: JSON.parse('":"'))"},
     };
-    for (const auto& c : cases) {
-        auto in = inputs(c.os, c.style, c.glue);
-        auto scripts = render_page_scripts(in);
-        ASSERT_EQ(scripts.size(), 8u) << c.os;
-        EXPECT_TRUE(contains(scripts[0], c.host_line)) << c.os;
-        EXPECT_TRUE(contains(scripts[1], names::shell_presence_flag));
-        EXPECT_TRUE(contains(scripts[2], json_parse_expression(Json(in.invoke_key).dump())));
-        EXPECT_TRUE(contains(scripts[2], json_parse_expression(Json(c.os).dump())));
-        EXPECT_TRUE(contains(scripts[3], R"(currentWindow: { label: "main" })"));
-        EXPECT_TRUE(contains(scripts[4], json_parse_expression(R"({"pattern":"brownfield"})")));
-        EXPECT_TRUE(contains(scripts[4], json_parse_expression(Json(c.scheme_url).dump()))) << c.os;
-        EXPECT_FALSE(contains(scripts[4], "Object.freeze(Object.prototype)"));
-        EXPECT_TRUE(contains(scripts[5], c.separators)) << scripts[5];
-        EXPECT_EQ(scripts[6], "/*event*/");
-        EXPECT_TRUE(contains(scripts[7], names::drag_region_attribute));
+    return glues;
+}
+
+TEST(PageScript, EveryScriptRunsOnceAndAfterWhatItBuildsOn) {
+    for (const auto& g : every_glue()) {
+        SCOPED_TRACE(g.os);
+        const auto in = inputs(g.os, g.style, g.glue);
+        const auto scripts = render_page_scripts(in);
+        const std::string invoke_key = json_parse_expression(Json(in.invoke_key).dump());
+
+        const std::size_t host = only_script_with(scripts, g.host_line);
+        const std::size_t init = only_script_with(scripts, names::shell_presence_flag);
+        const std::size_t transport = only_script_with(scripts, invoke_key);
+        const std::size_t metadata = only_script_with(scripts, "currentWindow");
+        const std::size_t core = only_script_with(scripts, names::pattern_record);
+        const std::size_t path = only_script_with(scripts, "sep: ");
+        const std::size_t event = only_script_with(scripts, "/*event*/");
+        const std::size_t window = only_script_with(scripts, names::drag_region_attribute);
+        // Nothing else: the webview and menu namespaces have no script of their own.
+        EXPECT_EQ(scripts.size(), 8u);
+
+        const struct {
+            std::size_t earlier;
+            std::size_t later;
+            const char* reason;
+        } needs[] = {
+            {host, transport, "the transport posts through window.ipc"},
+            {init, transport, "the transport fills in the internals object"},
+            {init, metadata, "the labels go on the internals object"},
+            {init, core, "the core fills in the internals object"},
+            {transport, core, "the core dispatches through the transport"},
+            {core, path, "namespace scripts come after the core"},
+            {path, event, "namespaces keep their registration order"},
+            {event, window, "namespaces keep their registration order"},
+        };
+        for (const auto& n : needs) EXPECT_LT(n.earlier, n.later) << n.reason;
+        // Every script that reads the internals object at load time runs after the one that makes it.
+        const std::string reads_internals = "window['" + std::string(names::internals_object) + "']";
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            if (contains(scripts[i], reads_internals)) {
+                EXPECT_GT(i, init) << scripts[i];
+            }
+        }
         for (const auto& script : scripts) {
             EXPECT_FALSE(contains(script, "__TEMPLATE_")) << script;
             EXPECT_FALSE(contains(script, "'@")) << script;
         }
     }
+}
+
+TEST(PageScript, TheInvokeKeyIsWrittenOnlyIntoTheTransport) {
+    const auto in = inputs("windows", PathStyle::Windows);
+    const auto scripts = render_page_scripts(in);
+    const std::size_t transport = only_script_with(scripts, "schemeFailed");
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        // A page's other scripts never see the key: its tail stands in the transport alone.
+        EXPECT_EQ(contains(scripts[i], "0123456789abcdef"), i == transport) << scripts[i];
+    }
+}
+
+TEST(PageScript, EachScriptCarriesItsValues) {
+    for (const auto& g : every_glue()) {
+        SCOPED_TRACE(g.os);
+        const auto in = inputs(g.os, g.style, g.glue);
+        const auto scripts = render_page_scripts(in);
+        const auto& transport = scripts[only_script_with(scripts, "schemeFailed")];
+        const auto& core = scripts[only_script_with(scripts, names::pattern_record)];
+        EXPECT_TRUE(contains(transport, json_parse_expression(Json(g.os).dump())));
+        EXPECT_TRUE(
+            contains(scripts[only_script_with(scripts, "currentWindow")], R"(currentWindow: { label: "main" })"));
+        EXPECT_TRUE(contains(core, json_parse_expression(R"({"pattern":"brownfield"})")));
+        EXPECT_TRUE(contains(core, json_parse_expression(Json(g.scheme_url).dump())));
+        EXPECT_FALSE(contains(core, "Object.freeze(Object.prototype)"));
+        EXPECT_TRUE(contains(scripts[only_script_with(scripts, "sep: ")], g.separators));
+        EXPECT_EQ(scripts[only_script_with(scripts, "/*event*/")], "/*event*/");
+    }
+}
+
+TEST(PageScript, NamespaceScriptsFollowRegistrationOrderAndEmptyOnesAddNothing) {
+    auto in = inputs("linux", PathStyle::Posix);
+    in.namespaces = {{"menu", ""}, {"window", ""}, {"event", "/*event*/"}, {"webview", ""}, {"path", ""}};
+    const auto scripts = render_page_scripts(in);
+    const std::size_t core = only_script_with(scripts, names::pattern_record);
+    const std::size_t window = only_script_with(scripts, names::drag_region_attribute);
+    const std::size_t event = only_script_with(scripts, "/*event*/");
+    const std::size_t path = only_script_with(scripts, "sep: ");
+    EXPECT_EQ(window, core + 1);
+    EXPECT_EQ(event, window + 1);
+    EXPECT_EQ(path, event + 1);
+    EXPECT_EQ(scripts.size(), path + 1);
 }
 
 TEST(PageScript, FillsTheSwitchesOfTheWindowAndManifest) {
@@ -78,10 +161,12 @@ TEST(PageScript, FillsTheSwitchesOfTheWindowAndManifest) {
     in.window_label = "w\"1";
     in.namespaces.clear();
     auto scripts = render_page_scripts(in);
-    ASSERT_EQ(scripts.size(), 5u);
-    EXPECT_TRUE(contains(scripts[3], R"(currentWindow: { label: "w\"1" })"));
-    EXPECT_TRUE(contains(scripts[4], "Object.freeze(Object.prototype);"));
-    EXPECT_TRUE(contains(scripts[4], json_parse_expression(R"("https://{protocol}.localhost/")")));
+    const auto& core = scripts[only_script_with(scripts, names::pattern_record)];
+    EXPECT_TRUE(contains(scripts[only_script_with(scripts, "currentWindow")], R"(currentWindow: { label: "w\"1" })"));
+    EXPECT_TRUE(contains(core, "Object.freeze(Object.prototype);"));
+    EXPECT_TRUE(contains(core, json_parse_expression(R"("https://{protocol}.localhost/")")));
+    // Without namespaces the page script ends with the core.
+    EXPECT_EQ(&core, &scripts.back());
 }
 
 TEST(JsonEmbedding, EscapesQuotesAndBackslashesForSingleQuotedLiterals) {
