@@ -56,8 +56,9 @@ export function needsOps(...ops) {
   return missing.length ? { skip: `the Wine shell has no ${missing.join(', ')} op (headless driver only)` } : {};
 }
 
-// How long a Wine shell may take from start to its stand-in's connection.
+// How long a Wine shell may take from start to its stand-in's connection, and from a close to its end.
 const connectTimeoutMs = 60_000;
+const closeTimeoutMs = 15_000;
 
 export class Driver {
   constructor({ args = [] } = {}) {
@@ -146,16 +147,16 @@ export class Driver {
   }
 
   // Ends the shell: the headless driver at the end of its input, the Wine shell by a close of its
-  // window. Answers how it ended ({code, signal}).
+  // window. A Wine shell that has not ended `closeTimeoutMs` after the close is killed. Answers how
+  // it ended ({code, signal}).
   async close() {
     if (wineShell) await this.connected.catch(() => {});
     if (!this.child) return { code: null, signal: null };
     if (!this.ended) {
       if (wineShell) {
-        if (this.output) {
-          await this.send({ op: 'close' }).catch(() => {});
-        }
-        const timer = setTimeout(() => this.child.kill(), 30_000);
+        const timer = setTimeout(() => this.child.kill('SIGKILL'), closeTimeoutMs);
+        // A hung shell never answers: the reply is not waited for.
+        if (this.output) this.send({ op: 'close' }).catch(() => {});
         await this.exited;
         clearTimeout(timer);
         this.output?.destroy();

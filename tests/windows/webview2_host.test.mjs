@@ -128,7 +128,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
     assert.equal(raised.raised, true);
     t.diagnostic(`the request was still open at the close: ${raised.deferral_open}`);
     const exit = await session.driver.close();
-    assert.deepEqual(exit, { code: 0, signal: null }, session.driver.stderr);
+    assert.deepEqual(exit, { code: 0, signal: null }, `vornex.exe did not end by itself after the close\n${session.driver.stderr}`);
     assert.doesNotMatch(session.driver.stderr, /stand-in: .*(twice|after the request|another thread)/);
   });
 
