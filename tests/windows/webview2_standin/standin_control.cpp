@@ -1,6 +1,26 @@
 // The stand-in's control channel: JSON lines over TCP to a test, in the shapes of the headless
-// driver (docs/headless-driver.md) plus the runtime's own records. The socket is read on a thread
-// of its own; every op runs on the UI thread, one after another.
+// driver (docs/headless-driver.md) plus the runtime's own records. At environment creation the DLL
+// connects to 127.0.0.1:<VORNEX_TEST_RUNTIME_CONTROL> (unset: no network, the runtime works as
+// usual). The socket is read on a thread of its own; every op runs on the UI thread, one after
+// another, and page ops wait until the host's first navigation completed.
+//
+//   scripts   {"scripts": [...]}: the AddScriptToExecuteOnDocumentCreated scripts, in order.
+//   request   method, url, headers, body | body_base64, settle_ms (1000), context (FETCH): raises
+//             WebResourceRequested if a filter matches; answers {"status", "headers", "body" or
+//             "body_base64" (application/octet-stream), "reason", "intercepted", "elapsed_ms",
+//             "evaluated"} once the response is set and the deferral completed, status null when
+//             none came within settle_ms. With "discard_body": true the body is only counted:
+//             "body_size", "checksum" (FNV-1a 64, hex) and the process's "memory". With
+//             "close_after_raise": true the window gets WM_CLOSE right after the handlers returned
+//             and the answer is {"raised": true, "deferral_open": BOOL}.
+//   post      url, message, settle_ms: raises WebMessageReceived; {"evaluated"} after the first
+//             script the host ran, or after settle_ms.
+//   pump      ms: {"evaluated"} after that time.
+//   runtime   what the host set up and called (see describe() in standin_objects.cpp).
+//   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
+//
+// "evaluated" lists the scripts the host ran with ExecuteScript since the last answer, as
+// {"webview": "main", "script": TEXT}, after the host's queue went quiet.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // after winsock2.h
