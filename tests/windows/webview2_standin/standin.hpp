@@ -71,8 +71,8 @@ struct Runtime {
     std::map<std::string, bool> settings;
     std::vector<std::string> settings_written;
     std::map<std::string, int> calls;
-    std::vector<std::string> unimplemented;         // "ICoreWebView2::NavigateToString", first call each
-    std::vector<std::string> refused_interfaces;    // "ICoreWebView2Settings -> {iid}"
+    std::vector<std::string> unimplemented;       // "ICoreWebView2::NavigateToString", first call each
+    std::vector<std::string> refused_interfaces;  // "ICoreWebView2Settings -> {iid}"
     std::vector<std::string> faults;
     std::vector<std::string> calls_after_close;
     std::vector<ScriptRecord> scripts;

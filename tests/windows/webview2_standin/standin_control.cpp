@@ -109,7 +109,8 @@ std::vector<std::uint8_t> base64_decode(std::string_view text) {
 
 Json take_evaluated() {
     Json out = Json::array();
-    for (auto& script : std::exchange(runtime().evaluated, {})) out.push_back({{"webview", "main"}, {"script", script}});
+    for (auto& script : std::exchange(runtime().evaluated, {}))
+        out.push_back({{"webview", "main"}, {"script", script}});
     return out;
 }
 
@@ -294,7 +295,9 @@ void op_post(const Json& op, Reply reply) {
         // A post-message is answered by a script: wait for the first, or give up after the settle time.
         wait_until([before] { return runtime().evaluated_count > before; },
                    Clock::now() + std::chrono::milliseconds(settle),
-                   [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
+                   [reply] { drain([reply] {
+                                 reply({{"evaluated", take_evaluated()}});
+                             }); });
     });
 }
 
@@ -350,7 +353,8 @@ void run_next() {
         post(run_next);
     };
     try {
-        std::string name = op.is_object() && op.contains("op") && op["op"].is_string() ? op["op"].get<std::string>() : "";
+        std::string name =
+            op.is_object() && op.contains("op") && op["op"].is_string() ? op["op"].get<std::string>() : "";
         auto found = ops().find(name);
         if (found == ops().end()) throw OpError(name.empty() ? "a line without an op" : "unknown op `" + name + "`");
         found->second(op, reply);
@@ -369,7 +373,8 @@ DWORD WINAPI serve(void*) {
         buffer.append(chunk.data(), std::size_t(got));
         std::size_t start = 0;
         for (auto end = buffer.find('\n', scanned); end != std::string::npos; end = buffer.find('\n', start)) {
-            Json op = Json::parse(buffer.begin() + std::ptrdiff_t(start), buffer.begin() + std::ptrdiff_t(end), nullptr, false);
+            Json op = Json::parse(buffer.begin() + std::ptrdiff_t(start), buffer.begin() + std::ptrdiff_t(end), nullptr,
+                                  false);
             start = end + 1;
             if (op.is_discarded()) {
                 send_line({{"error", "a line that is not JSON"}});

@@ -174,12 +174,12 @@ void add_script(std::size_t index) {
         return;
     }
     webview->AddScriptToExecuteOnDocumentCreated(
-        scripts[index], new Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
-                            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-                            [index](HRESULT, LPCWSTR) {
-                                add_script(index + 1);
-                                return S_OK;
-                            }));
+        scripts[index],
+        new Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
+            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [index](HRESULT, LPCWSTR) {
+                add_script(index + 1);
+                return S_OK;
+            }));
 }
 
 HRESULT on_controller(HRESULT result, ICoreWebView2Controller* made) {
@@ -199,24 +199,22 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* made) {
     settings->put_AreDevToolsEnabled(FALSE);
     settings->Release();
     EventRegistrationToken token{};
-    webview->add_WebResourceRequested(
-        new Handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
-                    ICoreWebView2WebResourceRequestedEventArgs*>(IID_ICoreWebView2WebResourceRequestedEventHandler,
-                                                                 on_request),
-        &token);
-    webview->add_WebMessageReceived(
-        new Handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-                    ICoreWebView2WebMessageReceivedEventArgs*>(
-            IID_ICoreWebView2WebMessageReceivedEventHandler,
-            [](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                LPWSTR text = nullptr;
-                args->TryGetWebMessageAsString(&text);
-                std::wstring script = L"received(" + std::wstring(text ? text : L"") + L")";
-                CoTaskMemFree(text);
-                sender->ExecuteScript(script.c_str(), nullptr);
-                return S_OK;
-            }),
-        &token);
+    webview->add_WebResourceRequested(new Handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
+                                                  ICoreWebView2WebResourceRequestedEventArgs*>(
+                                          IID_ICoreWebView2WebResourceRequestedEventHandler, on_request),
+                                      &token);
+    webview->add_WebMessageReceived(new Handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                                                ICoreWebView2WebMessageReceivedEventArgs*>(
+                                        IID_ICoreWebView2WebMessageReceivedEventHandler,
+                                        [](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                                            LPWSTR text = nullptr;
+                                            args->TryGetWebMessageAsString(&text);
+                                            std::wstring script = L"received(" + std::wstring(text ? text : L"") + L")";
+                                            CoTaskMemFree(text);
+                                            sender->ExecuteScript(script.c_str(), nullptr);
+                                            return S_OK;
+                                        }),
+                                    &token);
     webview->AddWebResourceRequestedFilter(L"http://ipc.localhost/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     add_script(0);
     return S_OK;
@@ -224,7 +222,9 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* made) {
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case answer_message: finish(reinterpret_cast<Answer*>(lparam)); return 0;
+        case answer_message:
+            finish(reinterpret_cast<Answer*>(lparam));
+            return 0;
         case WM_SIZE:
             if (controller) {
                 RECT client{};
@@ -238,8 +238,11 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             webview = nullptr;
             DestroyWindow(window);
             return 0;
-        case WM_DESTROY: PostQuitMessage(0); return 0;
-        default: return DefWindowProcW(window, message, wparam, lparam);
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
@@ -280,10 +283,9 @@ int wmain(int argc, wchar_t** argv) {
                 environment = made;
                 environment->AddRef();
                 environment->CreateCoreWebView2Controller(
-                    main_window,
-                    new Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                                ICoreWebView2Controller*>(IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                                                          on_controller));
+                    main_window, new Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                                             ICoreWebView2Controller*>(
+                                     IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, on_controller));
                 return S_OK;
             }));
     options->Release();

@@ -94,8 +94,10 @@ private:
 };
 
 // A slot the stand-in does not serve.
-#define STANDIN_STUB(method, ...) \
-    HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override { return stub(#method); }
+#define STANDIN_STUB(method, ...)                            \
+    HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override { \
+        return stub(#method);                                \
+    }
 
 HRESULT give_bool(bool value, BOOL* out) {
     if (!out) return E_POINTER;
@@ -115,9 +117,9 @@ HRESULT lend(const Ref<T>& ref, T** out) {
 }
 
 bool same_name(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                  std::tolower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 // Handlers the host subscribed to one event, by token.
@@ -205,8 +207,7 @@ public:
         *value = co_string(widen(found.front().second));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name,
-                                         ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
+    HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
         call("GetHeaders");
         if (!name || !iterator) return E_POINTER;
         *iterator = iterate(matching(*headers_, narrow(name)));
@@ -241,8 +242,7 @@ private:
     SharedHeaders headers_;
 };
 
-class ResponseHeaders final
-    : public Object<ICoreWebView2HttpResponseHeaders, IID_ICoreWebView2HttpResponseHeaders> {
+class ResponseHeaders final : public Object<ICoreWebView2HttpResponseHeaders, IID_ICoreWebView2HttpResponseHeaders> {
 public:
     explicit ResponseHeaders(SharedHeaders headers)
         : Object("ICoreWebView2HttpResponseHeaders"), headers_(std::move(headers)) {}
@@ -268,8 +268,7 @@ public:
         *value = co_string(widen(found.front().second));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name,
-                                         ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
+    HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
         call("GetHeaders");
         if (!name || !iterator) return E_POINTER;
         *iterator = iterate(matching(*headers_, narrow(name)));
@@ -427,7 +426,8 @@ struct Pending {
 
 class Deferral final : public Object<ICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
 public:
-    explicit Deferral(std::function<void()> complete) : Object("ICoreWebView2Deferral"), complete_(std::move(complete)) {}
+    explicit Deferral(std::function<void()> complete)
+        : Object("ICoreWebView2Deferral"), complete_(std::move(complete)) {}
     HRESULT STDMETHODCALLTYPE Complete() override {
         call("Complete");
         if (done_) {
@@ -486,7 +486,8 @@ void answer(const std::shared_ptr<Pending>& pending) {
         CoTaskMemFree(reason);
         Ref<ICoreWebView2HttpResponseHeaders> headers;
         ICoreWebView2HttpResponseHeaders* raw_headers = nullptr;
-        if (SUCCEEDED(response->get_Headers(&raw_headers))) headers = Ref<ICoreWebView2HttpResponseHeaders>::adopt(raw_headers);
+        if (SUCCEEDED(response->get_Headers(&raw_headers)))
+            headers = Ref<ICoreWebView2HttpResponseHeaders>::adopt(raw_headers);
         ICoreWebView2HttpHeadersCollectionIterator* raw_iterator = nullptr;
         if (headers && SUCCEEDED(headers->GetIterator(&raw_iterator))) {
             auto iterator = Ref<ICoreWebView2HttpHeadersCollectionIterator>::adopt(raw_iterator);
@@ -571,7 +572,9 @@ class MessageArgs final
     : public Object<ICoreWebView2WebMessageReceivedEventArgs, IID_ICoreWebView2WebMessageReceivedEventArgs> {
 public:
     MessageArgs(std::string source, std::string message)
-        : Object("ICoreWebView2WebMessageReceivedEventArgs"), source_(std::move(source)), message_(std::move(message)) {}
+        : Object("ICoreWebView2WebMessageReceivedEventArgs"),
+          source_(std::move(source)),
+          message_(std::move(message)) {}
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
         call("get_Source");
         return give_string(source_, value);
@@ -639,7 +642,8 @@ private:
 class CompletedArgs final
     : public Object<ICoreWebView2NavigationCompletedEventArgs, IID_ICoreWebView2NavigationCompletedEventArgs> {
 public:
-    CompletedArgs(bool success, UINT64 id) : Object("ICoreWebView2NavigationCompletedEventArgs"), success_(success), id_(id) {}
+    CompletedArgs(bool success, UINT64 id)
+        : Object("ICoreWebView2NavigationCompletedEventArgs"), success_(success), id_(id) {}
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
         call("get_IsSuccess");
         return give_bool(success_, value);
@@ -665,8 +669,8 @@ private:
 // ---- settings ----
 
 constexpr const char* setting_names[] = {
-    "IsScriptEnabled",     "IsWebMessageEnabled", "AreDefaultScriptDialogsEnabled",
-    "IsStatusBarEnabled",  "AreDevToolsEnabled",  "AreDefaultContextMenusEnabled",
+    "IsScriptEnabled",       "IsWebMessageEnabled",  "AreDefaultScriptDialogsEnabled",
+    "IsStatusBarEnabled",    "AreDevToolsEnabled",   "AreDefaultContextMenusEnabled",
     "AreHostObjectsAllowed", "IsZoomControlEnabled", "IsBuiltInErrorPageEnabled",
 };
 
@@ -676,16 +680,16 @@ public:
         // Everything is on in a new web view.
         for (const char* name : setting_names) runtime().settings[name] = true;
     }
-#define STANDIN_SETTING(name)                                               \
-    HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override {            \
-        call("get_" #name);                                                 \
-        return give_bool(runtime().settings[#name], value);                 \
-    }                                                                       \
-    HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {             \
-        call("put_" #name);                                                 \
-        runtime().settings[#name] = value != FALSE;                         \
-        runtime().settings_written.push_back(#name);                        \
-        return S_OK;                                                        \
+#define STANDIN_SETTING(name)                                    \
+    HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { \
+        call("get_" #name);                                      \
+        return give_bool(runtime().settings[#name], value);      \
+    }                                                            \
+    HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {  \
+        call("put_" #name);                                      \
+        runtime().settings[#name] = value != FALSE;              \
+        runtime().settings_written.push_back(#name);             \
+        return S_OK;                                             \
     }
     STANDIN_SETTING(IsScriptEnabled)
     STANDIN_SETTING(IsWebMessageEnabled)
@@ -706,7 +710,9 @@ class Environment;
 class WebView final : public Object<ICoreWebView2_2, IID_ICoreWebView2, IID_ICoreWebView2_2> {
 public:
     explicit WebView(Ref<ICoreWebView2Environment> environment)
-        : Object("ICoreWebView2"), environment_(std::move(environment)), settings_(Ref<Settings>::adopt(new Settings)) {}
+        : Object("ICoreWebView2"),
+          environment_(std::move(environment)),
+          settings_(Ref<Settings>::adopt(new Settings)) {}
 
     // After the controller's Close the web view answers nothing and raises nothing.
     bool closed(const char* method) const {
@@ -850,7 +856,8 @@ public:
         if (index >= 1 && index <= scripts.size()) scripts[index - 1].removed = true;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                            ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
         call("ExecuteScript");
         if (!script) return E_POINTER;
         if (closed("ExecuteScript")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
@@ -963,8 +970,8 @@ public:
         runtime().filters.emplace_back(narrow(uri), int(context));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(const LPCWSTR uri,
-                                                               const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    HRESULT STDMETHODCALLTYPE
+    RemoveWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
         call("RemoveWebResourceRequestedFilter");
         if (!uri) return E_POINTER;
         auto& filters = runtime().filters;
@@ -1005,11 +1012,11 @@ public:
 
     // ---- what the control channel raises ----
 
-    void raise_request(PageRequest request, bool discard_body, unsigned settle_ms,
-                       std::function<void(bool)> raised, std::function<void(RequestOutcome)> done);
+    void raise_request(PageRequest request, bool discard_body, unsigned settle_ms, std::function<void(bool)> raised,
+                       std::function<void(RequestOutcome)> done);
     void raise_message(const std::string& source, const std::string& message) {
-        Ref<ICoreWebView2WebMessageReceivedEventArgs> args = Ref<ICoreWebView2WebMessageReceivedEventArgs>::adopt(
-            new MessageArgs(source, message));
+        Ref<ICoreWebView2WebMessageReceivedEventArgs> args =
+            Ref<ICoreWebView2WebMessageReceivedEventArgs>::adopt(new MessageArgs(source, message));
         for (auto& handler : messages_.handlers()) handler->Invoke(this, args.get());
     }
     // Close: the web view lets go of the host's handlers.
@@ -1098,7 +1105,8 @@ void WebView::raise_request(PageRequest request, bool discard_body, unsigned set
     auto pending = std::make_shared<Pending>();
     pending->discard_body = discard_body;
     pending->done = std::move(done);
-    auto args = Ref<ICoreWebView2WebResourceRequestedEventArgs>::adopt(new RequestedArgs(made, request.context, pending));
+    auto args =
+        Ref<ICoreWebView2WebResourceRequestedEventArgs>::adopt(new RequestedArgs(made, request.context, pending));
     for (auto& handler : requested_.handlers()) handler->Invoke(this, args.get());
     if (raised) raised(pending->deferral_taken && !pending->completed);
     if (!pending->deferral_taken) {
@@ -1145,10 +1153,13 @@ HWND make_view_window(HWND parent) {
                            module, nullptr);
 }
 
-Json rect_json(const RECT& r) { return Json::array({r.left, r.top, r.right, r.bottom}); }
+Json rect_json(const RECT& r) {
+    return Json::array({r.left, r.top, r.right, r.bottom});
+}
 
-class Controller final : public Object<ICoreWebView2Controller4, IID_ICoreWebView2Controller, IID_ICoreWebView2Controller2,
-                                       IID_ICoreWebView2Controller3, IID_ICoreWebView2Controller4> {
+class Controller final
+    : public Object<ICoreWebView2Controller4, IID_ICoreWebView2Controller, IID_ICoreWebView2Controller2,
+                    IID_ICoreWebView2Controller3, IID_ICoreWebView2Controller4> {
 public:
     Controller(HWND parent, Ref<ICoreWebView2Environment> environment)
         : Object("ICoreWebView2Controller"),
@@ -1192,8 +1203,8 @@ public:
         bounds_ = bounds;
         ++bounds_set_;
         if (view_)
-            SetWindowPos(view_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(view_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                         bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
         describe_state();
         return S_OK;
     }
@@ -1449,8 +1460,8 @@ public:
         *version = co_string(version_);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
-                                                             EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
+        ICoreWebView2NewBrowserVersionAvailableEventHandler* handler, EventRegistrationToken* token) override {
         call("add_NewBrowserVersionAvailable");
         return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
     }
@@ -1472,7 +1483,9 @@ ICoreWebView2Environment* make_environment(std::wstring browser_version) {
     return new Environment(std::move(browser_version));
 }
 
-HWND parent_window() { return runtime().parent; }
+HWND parent_window() {
+    return runtime().parent;
+}
 
 void raise_request(PageRequest request, bool discard_body, unsigned settle_ms, std::function<void(bool)> raised,
                    std::function<void(RequestOutcome)> done) {

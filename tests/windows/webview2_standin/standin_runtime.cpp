@@ -117,13 +117,14 @@ Json read_options(IUnknown* object) {
         fault("the options object does not answer ICoreWebView2EnvironmentOptions");
         return out;
     }
-    out["browser_arguments"] =
-        take_option(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments, "AdditionalBrowserArguments");
+    out["browser_arguments"] = take_option(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments,
+                                           "AdditionalBrowserArguments");
     out["language"] = take_option(options, &ICoreWebView2EnvironmentOptions::get_Language, "Language");
     out["target_version"] = take_option(options, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion,
                                         "TargetCompatibleBrowserVersion");
     BOOL sign_on = FALSE;
-    if (SUCCEEDED(options->get_AllowSingleSignOnUsingOSPrimaryAccount(&sign_on))) out["single_sign_on"] = sign_on != FALSE;
+    if (SUCCEEDED(options->get_AllowSingleSignOnUsingOSPrimaryAccount(&sign_on)))
+        out["single_sign_on"] = sign_on != FALSE;
     options->Release();
     // The later option interfaces sit beside the first one on the same object.
     const std::pair<const char*, const GUID*> later[] = {
@@ -148,11 +149,16 @@ Json read_options(IUnknown* object) {
 
 const char* apartment_name(APTTYPE type) {
     switch (type) {
-        case APTTYPE_STA: return "STA";
-        case APTTYPE_MAINSTA: return "main STA";
-        case APTTYPE_MTA: return "MTA";
-        case APTTYPE_NA: return "neutral";
-        default: return "current";
+        case APTTYPE_STA:
+            return "STA";
+        case APTTYPE_MAINSTA:
+            return "main STA";
+        case APTTYPE_MTA:
+            return "MTA";
+        case APTTYPE_NA:
+            return "neutral";
+        default:
+            return "current";
     }
 }
 
@@ -176,7 +182,9 @@ std::wstring widen(std::string_view text) {
     return out;
 }
 
-std::string narrow_or_null(const wchar_t* text) { return text ? narrow(text) : std::string(); }
+std::string narrow_or_null(const wchar_t* text) {
+    return text ? narrow(text) : std::string();
+}
 
 LPWSTR co_string(std::wstring_view text) {
     auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
@@ -188,9 +196,9 @@ LPWSTR co_string(std::wstring_view text) {
 
 std::string iid_text(REFIID iid) {
     char text[40];
-    std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", static_cast<unsigned long>(iid.Data1),
-                  iid.Data2, iid.Data3, iid.Data4[0], iid.Data4[1], iid.Data4[2], iid.Data4[3], iid.Data4[4],
-                  iid.Data4[5], iid.Data4[6], iid.Data4[7]);
+    std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                  static_cast<unsigned long>(iid.Data1), iid.Data2, iid.Data3, iid.Data4[0], iid.Data4[1], iid.Data4[2],
+                  iid.Data4[3], iid.Data4[4], iid.Data4[5], iid.Data4[6], iid.Data4[7]);
     return text;
 }
 
@@ -201,7 +209,9 @@ Runtime& runtime() {
     return *state;
 }
 
-bool on_ui_thread() { return GetCurrentThreadId() == runtime().ui_thread; }
+bool on_ui_thread() {
+    return GetCurrentThreadId() == runtime().ui_thread;
+}
 
 bool post(std::function<void()> work) {
     HWND window = runtime().queue_window;
@@ -254,9 +264,10 @@ using namespace vornex::standin;
 
 // What the runtime DLL exports: the environment is made here and handed over from this thread's
 // message queue, as the real runtime does.
-extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(bool check_running_instance, int runtime_type, PCWSTR user_data_folder,
+                                                IUnknown* options,
+                                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     static_assert(std::is_same_v<decltype(&CreateWebViewEnvironmentWithOptionsInternal),
                                  CreateWebViewEnvironmentWithOptionsInternalFn>);
     auto& rt = runtime();
