@@ -27,7 +27,7 @@ Json to_json(const WindowSpec& s) {
         }
     }
     Json theme = nullptr;
-    if (s.theme) theme = *s.theme == WindowTheme::Dark ? "dark" : "light";
+    if (s.theme) theme = *s.theme == Theme::Dark ? "dark" : "light";
     const char* title_bar[] = {"Visible", "Transparent", "Overlay"};
     Json traffic = nullptr;
     if (s.traffic_light_position)

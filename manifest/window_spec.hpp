@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/json.hpp"
+#include "support/theme.hpp"
 #include "support/url/url.hpp"
 
 namespace vornex {
@@ -35,7 +36,6 @@ struct OverflowMargin {
 };
 using PreventOverflow = std::variant<bool, OverflowMargin>;
 
-enum class WindowTheme { Light, Dark };
 enum class TitleBarStyle { Visible, Transparent, Overlay };
 enum class BackgroundThrottling { Disabled, Suspend, Throttle };
 enum class ScrollBarStyle { Default, FluentOverlay };
@@ -91,7 +91,7 @@ struct WindowSpec {
     bool content_protected = false;
     bool skip_taskbar = false;
     std::optional<std::string> window_classname;
-    std::optional<WindowTheme> theme;
+    std::optional<Theme> theme;
     TitleBarStyle title_bar_style = TitleBarStyle::Visible;
     std::optional<LogicalPosition> traffic_light_position;
     bool hidden_title = false;

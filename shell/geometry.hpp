@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/json.hpp"
+#include "support/theme.hpp"
 
 namespace vornex {
 
@@ -41,8 +42,6 @@ struct MonitorInfo {
     double scale_factor = 1.0;
     bool operator==(const MonitorInfo&) const = default;
 };
-
-enum class Theme { Light, Dark };
 
 // A float keeps its fraction (1.0) and a non-finite one is null: the JSON writer does both.
 Json to_json(const PixelPoint& p);

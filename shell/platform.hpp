@@ -65,6 +65,41 @@ struct DragEvent {
     PixelPointF position;            // all but Leave
 };
 
+// What a backend needs to open one window. Sizes and positions are logical pixels, scaled by the
+// monitor the window opens on.
+struct WindowSetup {
+    std::string label;
+    std::string title;
+    double width = 800;
+    double height = 600;
+    std::optional<double> x;  // both or neither: where the system places it otherwise
+    std::optional<double> y;
+    bool center = false;
+    std::optional<double> min_width;
+    std::optional<double> min_height;
+    std::optional<double> max_width;
+    std::optional<double> max_height;
+    bool resizable = true;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool decorations = true;
+    bool always_on_top = false;
+    bool always_on_bottom = false;
+    bool visible_on_all_workspaces = false;
+    bool skip_taskbar = false;
+    bool visible = true;
+    bool focus = true;  // take the focus when shown
+    bool focusable = true;
+    bool fullscreen = false;
+    bool maximized = false;
+    std::optional<Theme> theme;  // fixed; the system's when none
+    bool drag_drop = true;       // file drops are reported
+};
+
+// The setup of a window that `spec` describes.
+WindowSetup window_setup(const WindowSpec& spec);
+
 // The proxy that a web view's traffic goes through.
 struct ProxyServer {
     enum class Kind { Http, Socks5 };
@@ -162,7 +197,7 @@ public:
 
     // Start-up, in this order. `create_event_loop` also makes the process DPI aware.
     virtual WindowResult<void> create_event_loop(PlatformDelegate& delegate) = 0;
-    virtual WindowResult<void> create_window(const WindowSpec& spec, const WebviewSetup& webview,
+    virtual WindowResult<void> create_window(const WindowSetup& window, const WebviewSetup& webview,
                                              const RgbaImage& icon) = 0;
     // Runs until the last window is gone or `exit` is called; answers the exit code. A backend
     // whose web views are created asynchronously (WebView2) ends the loop with the failure when a

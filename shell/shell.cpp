@@ -118,7 +118,7 @@ WindowResult<void> Shell::create_windows() {
     for (const auto& spec : manifest_.windows) {
         if (!spec.create) continue;
         auto setup = webview_setup(spec);
-        if (auto created = platform_.create_window(spec, setup, manifest_.default_window_icon); !created)
+        if (auto created = platform_.create_window(window_setup(spec), setup, manifest_.default_window_icon); !created)
             return created;
         {
             std::lock_guard guard(registry_lock_);

@@ -141,9 +141,12 @@ auto Shell::on_main(F&& task) -> std::expected<typename std::invoke_result_t<F>:
             return std::move(*result);
     };
     if (platform_.is_main_thread()) return finish(task());
+    // Only the posted task holds the promise: a loop that ends and drops the task unrun breaks it,
+    // which wakes this thread instead of leaving it waiting for ever.
     auto promise = std::make_shared<std::promise<Result>>();
     auto future = promise->get_future();
-    if (!platform_.post([promise, task = std::forward<F>(task)]() mutable { promise->set_value(task()); }))
+    if (!platform_.post(
+            [promise = std::move(promise), task = std::forward<F>(task)]() mutable { promise->set_value(task()); }))
         return std::unexpected(runtime_error(event_loop_closed));
     try {
         return finish(future.get());

@@ -57,7 +57,7 @@ GdkWindowState window_state(const NativeWindow& w) {
     return gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
 }
 
-void apply_geometry_hints(GtkWindow* window, const WindowSpec& spec) {
+void apply_geometry_hints(GtkWindow* window, const WindowSetup& spec) {
     GdkGeometry hints{};
     int mask = 0;
     if (spec.min_width || spec.min_height) {
@@ -153,7 +153,7 @@ WindowResult<void> GtkPlatform::create_event_loop(PlatformDelegate& delegate) {
     return {};
 }
 
-WindowResult<void> GtkPlatform::create_window(const WindowSpec& spec, const WebviewSetup& setup,
+WindowResult<void> GtkPlatform::create_window(const WindowSetup& spec, const WebviewSetup& setup,
                                               const RgbaImage& icon) {
     auto native = std::make_unique<NativeWindow>();
     NativeWindow& w = *native;
@@ -162,7 +162,7 @@ WindowResult<void> GtkPlatform::create_window(const WindowSpec& spec, const Webv
     w.webview_label = setup.label;
     w.maximizable = spec.maximizable;
     w.minimizable = spec.minimizable;
-    if (spec.theme) w.fixed_theme = *spec.theme == WindowTheme::Dark ? Theme::Dark : Theme::Light;
+    w.fixed_theme = spec.theme;
 
     w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(w.window, spec.title.c_str());

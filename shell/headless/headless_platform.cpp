@@ -57,7 +57,7 @@ WindowResult<void> HeadlessPlatform::create_event_loop(PlatformDelegate& delegat
     return {};
 }
 
-WindowResult<void> HeadlessPlatform::create_window(const WindowSpec& spec, const WebviewSetup& webview,
+WindowResult<void> HeadlessPlatform::create_window(const WindowSetup& spec, const WebviewSetup& webview,
                                                    const RgbaImage&) {
     SimulatedWindow w;
     w.title = spec.title;

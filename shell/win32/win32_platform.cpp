@@ -23,7 +23,7 @@ namespace {
 constexpr UINT run_tasks_message = WM_APP + 1;
 constexpr const wchar_t* queue_class_name = L"VornexMainThreadQueue";
 
-constexpr DWORD base_style(const WindowSpec& spec) {
+constexpr DWORD base_style(const WindowSetup& spec) {
     DWORD style = spec.decorations ? WS_OVERLAPPEDWINDOW : WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     if (!spec.resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME);
     if (!spec.maximizable) style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
@@ -164,7 +164,7 @@ WindowResult<void> Win32Platform::create_event_loop(PlatformDelegate& delegate) 
     return queue_->create();
 }
 
-WindowResult<void> Win32Platform::create_window(const WindowSpec& spec, const WebviewSetup& setup,
+WindowResult<void> Win32Platform::create_window(const WindowSetup& spec, const WebviewSetup& setup,
                                                 const RgbaImage& icon) {
     // The web view first: a missing runtime must leave no window behind.
     auto webview = webviews_(setup, *this);
@@ -181,8 +181,8 @@ WindowResult<void> Win32Platform::create_window(const WindowSpec& spec, const We
     if (spec.max_width || spec.max_height)
         w.max_client_logical = PixelSize{static_cast<std::uint32_t>(spec.max_width.value_or(1e6)),
                                          static_cast<std::uint32_t>(spec.max_height.value_or(1e6))};
-    if (spec.theme) w.fixed_theme = *spec.theme == WindowTheme::Dark ? Theme::Dark : Theme::Light;
-    w.drag_drop = spec.drag_drop_enabled;
+    w.fixed_theme = spec.theme;
+    w.drag_drop = spec.drag_drop;
 
     // New windows appear on the primary monitor unless placed: size them for its DPI; a later
     // WM_DPICHANGED corrects the size on another monitor.

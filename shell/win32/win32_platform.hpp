@@ -91,7 +91,7 @@ public:
     PathStyle path_style() const override { return PathStyle::Windows; }
     WebviewGlue webview_glue() const override;
     WindowResult<void> create_event_loop(PlatformDelegate& delegate) override;
-    WindowResult<void> create_window(const WindowSpec& spec, const WebviewSetup& webview,
+    WindowResult<void> create_window(const WindowSetup& spec, const WebviewSetup& webview,
                                      const RgbaImage& icon) override;
     WindowResult<int> run_event_loop() override;
     void exit(int code) override;

@@ -20,7 +20,7 @@ public:
 
 class FailingPlatform : public HeadlessPlatform {
 public:
-    WindowResult<void> create_window(const WindowSpec&, const WebviewSetup&, const RgbaImage&) override {
+    WindowResult<void> create_window(const WindowSetup&, const WebviewSetup&, const RgbaImage&) override {
         return std::unexpected(std::string("the web view runtime is not installed"));
     }
 };

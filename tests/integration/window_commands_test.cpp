@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "commands/window_commands.hpp"
 #include "tests/integration/harness.hpp"
@@ -234,6 +235,27 @@ TEST(WindowCommands, ClosedEventLoopIsARuntimeError) {
     auto reply = answered.get();
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error(), "runtime error: the event loop has been closed");
+}
+
+TEST(WindowCommands, QueryDroppedByTheEndingLoopIsARuntimeError) {
+    HeadlessHarness h;
+    // The query waits on the main thread, which ends its loop without running it: the call must
+    // still be answered (a worker left waiting would also hang the shell's shutdown).
+    std::promise<Reply> answer;
+    auto answered = answer.get_future();
+    BridgeRequest request;
+    request.command = "plugin:window|inner_size";
+    request.page_url = testing::app_page_url();
+    request.body = Json::object();
+    request.invoke_key = h.invoke_key();
+    h.shell().invoke("main", std::move(request), [&answer](Reply reply) { answer.set_value(std::move(reply)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    h.platform().exit(0);
+    h.platform().run_event_loop();
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    auto reply = answered.get();
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_TRUE(reply.error().starts_with("runtime error: ")) << reply.error();
 }
 
 }  // namespace

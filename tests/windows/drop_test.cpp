@@ -248,7 +248,7 @@ bool started_window_takes_drops() {
     EXPECT_TRUE(platform.create_event_loop(delegate));
     WebviewSetup setup;
     setup.label = "main";
-    EXPECT_TRUE(platform.create_window(main_window_spec(), setup, RgbaImage{}));
+    EXPECT_TRUE(platform.create_window(window_setup(main_window_spec()), setup, RgbaImage{}));
     const NativeWindow* window = platform.find_window("main");
     return window && window->drop_target;
 }

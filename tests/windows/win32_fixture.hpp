@@ -81,7 +81,7 @@ protected:
         WebviewSetup setup;
         setup.label = spec.label;
         setup.window_label = spec.label;
-        auto created = platform.create_window(spec, setup, RgbaImage{});
+        auto created = platform.create_window(window_setup(spec), setup, RgbaImage{});
         pump_messages();
         return created;
     }

@@ -133,7 +133,7 @@ TEST_F(Win32Window, IconFromTheManifestPixels) {
     const auto manifest = build_app_manifest(EmbeddedAssets{});
     WebviewSetup setup;
     setup.label = "main";
-    ASSERT_TRUE(platform.create_window(manifest.windows.at(0), setup, manifest.default_window_icon));
+    ASSERT_TRUE(platform.create_window(window_setup(manifest.windows.at(0)), setup, manifest.default_window_icon));
     auto icon = reinterpret_cast<HICON>(SendMessageW(hwnd(), WM_GETICON, ICON_BIG, 0));
     ASSERT_NE(icon, nullptr);
     ICONINFO info{};
@@ -193,7 +193,7 @@ TEST_F(Win32Window, FailingWebviewLeavesNoWindowBehind) {
     }();
     WebviewSetup setup;
     setup.label = "main";
-    EXPECT_EQ(failing.create_window(main_window_spec(), setup, RgbaImage{}).error(), "no runtime");
+    EXPECT_EQ(failing.create_window(window_setup(main_window_spec()), setup, RgbaImage{}).error(), "no runtime");
     int after = 0;
     EnumThreadWindows(
         GetCurrentThreadId(), [](HWND, LPARAM n) { return ++*reinterpret_cast<int*>(n), TRUE; },
