@@ -229,7 +229,8 @@ TEST(WindowCommands, ClosedEventLoopIsARuntimeError) {
     request.page_url = testing::app_page_url();
     request.body = Json::object();
     request.invoke_key = h.invoke_key();
-    h.shell().invoke("main", std::move(request), [&answer](Reply reply) { answer.set_value(std::move(reply)); });
+    h.shell().router().invoke("main", std::move(request),
+                              [&answer](Reply reply) { answer.set_value(std::move(reply)); });
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     auto reply = answered.get();
     ASSERT_FALSE(reply.has_value());
