@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: formatting, clang-tidy on the core, the unit and
-# integration tests, the URL differential check, the page script in Chromium, the installer-marker
-# patcher, the desktop end-to-end tests (the real program under Xvfb), and the unit and integration
-# tests once more under AddressSanitizer + UndefinedBehaviorSanitizer, and the Windows tier (the
-# cross-built core and Win32 suites and vornex.exe under Wine). Exits non-zero on any failure.
+# Builds everything and runs every test: formatting, the core's layering, clang-tidy on the core,
+# the unit and integration tests, the URL differential check, the page script in Chromium, the
+# installer-marker patcher, the desktop end-to-end tests (the real program under Xvfb), and the
+# unit and integration tests once more under AddressSanitizer + UndefinedBehaviorSanitizer, and
+# the Windows tier (the cross-built core and Win32 suites and vornex.exe under Wine). Exits
+# non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,9 @@ jobs=$(nproc)
 
 echo "== formatting"
 scripts/check-format.sh
+
+echo "== layers: no OS header in the core, no include up the layers"
+scripts/check-layers.sh
 
 echo "== clang-tidy on the core"
 scripts/check-tidy.sh
