@@ -16,16 +16,11 @@ namespace {
 using namespace vornex;
 
 // "plugin:probe|reply" answers at once: what remains is the bridge's own work.
-class Probe : public CommandNamespace {
-public:
-    bool handle(Invocation& call) override {
-        if (std::holds_alternative<Bytes>(call.body))
-            call.respond(ok(static_cast<std::uint64_t>(std::get<Bytes>(call.body).size())));
-        else
-            call.respond(ok(nullptr));
-        return true;
-    }
-};
+Reply probe(Invocation& call) {
+    if (std::holds_alternative<Bytes>(call.body))
+        return ok(static_cast<std::uint64_t>(std::get<Bytes>(call.body).size()));
+    return ok(nullptr);
+}
 
 struct Bench {
     HeadlessPlatform platform;
@@ -36,7 +31,7 @@ struct Bench {
         auto manifest = build_app_manifest(EmbeddedAssets{});
         manifest.access.allowed["plugin:probe|reply"] = manifest.access.allowed.at("plugin:event|emit");
         shell = std::move(*builder.build(std::move(manifest), platform));
-        shell->register_namespace("probe", std::make_shared<Probe>());
+        shell->router().add("probe", CommandNamespace({{"reply", probe}}));
     }
 
     SchemeRequest request(std::string_view type, Bytes body) const {

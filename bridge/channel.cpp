@@ -4,7 +4,6 @@
 #include "bridge/json_text.hpp"
 #include "bridge/page_calls.hpp"
 #include "bridge/wire.hpp"
-#include "shell/shell.hpp"
 #include "support/format.hpp"
 #include "vornex/names.hpp"
 
@@ -47,12 +46,9 @@ std::expected<ChannelArg, std::string> ArgReader<ChannelArg>::read(const Json& v
     return ChannelArg{*id};
 }
 
-PageChannel::PageChannel(Shell& shell, std::string webview, std::uint32_t callback_id, Flavour flavour)
-    : platform_(shell.platform()),
-      queue_(shell.channel_data()),
-      webview_(std::move(webview)),
-      callback_id_(callback_id),
-      flavour_(flavour) {}
+PageChannel::PageChannel(Platform& platform, ChannelDataQueue& queue, std::string webview, std::uint32_t callback_id,
+                         Flavour flavour)
+    : platform_(platform), queue_(queue), webview_(std::move(webview)), callback_id_(callback_id), flavour_(flavour) {}
 
 PageChannel::~PageChannel() {
     if (flavour_ != Flavour::Indexed) return;

@@ -16,7 +16,6 @@
 
 namespace vornex {
 
-class Shell;
 class Platform;
 class ChannelDataQueue;
 
@@ -35,7 +34,8 @@ class PageChannel {
 public:
     enum class Flavour { Indexed, PlainReply };
 
-    PageChannel(Shell& shell, std::string webview, std::uint32_t callback_id, Flavour flavour);
+    PageChannel(Platform& platform, ChannelDataQueue& queue, std::string webview, std::uint32_t callback_id,
+                Flavour flavour);
     // An indexed channel sends its end marker when released.
     ~PageChannel();
     PageChannel(const PageChannel&) = delete;
@@ -54,7 +54,7 @@ private:
     void park(Payload body, std::optional<std::uint32_t> index);
     std::optional<std::uint32_t> take_index();
 
-    // The platform and the queue, not the shell: a channel may be released while the shell goes.
+    // A channel may be released while the shell goes: it holds only what it sends through.
     Platform& platform_;
     ChannelDataQueue& queue_;
     std::string webview_;

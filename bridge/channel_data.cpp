@@ -21,18 +21,21 @@ std::optional<Payload> ChannelDataQueue::take(std::uint32_t id) {
     return body;
 }
 
-bool ChannelDataNamespace::handle(Invocation& call) {
-    if (call.word != "fetch") return false;
+namespace {
+
+Reply fetch(ChannelDataQueue& queue, const Invocation& call) {
     auto header = call.headers.get(names::channel_id_header);
     std::optional<std::uint32_t> id;
     if (header && wire::is_visible_ascii(*header)) id = wire::parse_u32(*header);
-    if (!id) {
-        call.respond(fail(std::string(missing_channel_id)));
-        return true;
-    }
-    auto body = queue_.take(*id);
-    call.respond(body ? Reply(std::move(*body)) : fail(std::string(channel_data_not_found)));
-    return true;
+    if (!id) return fail(std::string(missing_channel_id));
+    auto body = queue.take(*id);
+    return body ? Reply(std::move(*body)) : fail(std::string(channel_data_not_found));
+}
+
+}  // namespace
+
+CommandNamespace channel_data_namespace(ChannelDataQueue& queue) {
+    return CommandNamespace({{"fetch", [&queue](Invocation& call) { return fetch(queue, call); }}});
 }
 
 }  // namespace vornex

@@ -29,13 +29,6 @@ inline constexpr std::string_view missing_channel_id = "missing channel id heade
 inline constexpr std::string_view channel_data_not_found = "data not found";
 
 // The namespace of the channel-data fetch command. It needs no grant: the router lets it through.
-class ChannelDataNamespace : public CommandNamespace {
-public:
-    explicit ChannelDataNamespace(ChannelDataQueue& queue) : queue_(queue) {}
-    bool handle(Invocation& call) override;
-
-private:
-    ChannelDataQueue& queue_;
-};
+CommandNamespace channel_data_namespace(ChannelDataQueue& queue);
 
 }  // namespace vornex

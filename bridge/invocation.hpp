@@ -1,9 +1,18 @@
 #pragma once
-// The handler API: one allowed call as a command namespace receives it.
+// The handler API: one allowed call as a command handler receives it, and the command table of a
+// namespace.
 //
-// A namespace answers `handle(call)` with false when it does not know the word (the caller then
-// replies "not found"); otherwise it owns the call and must answer it exactly once through
-// `call.respond`, now or later and from any thread.
+// A namespace is a table of words. Each word has a handler, which answers a `Reply`, and says
+// where it runs: on the main thread inside the dispatch, or on the worker pool when it must wait
+// for the main thread. The services a handler may touch (the platform, the registries, the
+// resource tables) are given to its namespace when the table is made, never the whole shell:
+//
+//     CommandNamespace window_namespace(WindowServices services) {
+//         return CommandNamespace({
+//             {"title", with(services, title), RunsOn::Worker},
+//             ...
+//         });
+//     }
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -18,9 +27,7 @@
 
 namespace vornex {
 
-class Shell;
-
-// Answers a call once. Copies share the one-shot state, so a handler may hand it to a worker.
+// Answers a call once. Copies share the one-shot state, so a call may be handed to a worker.
 class Responder {
 public:
     Responder() = default;
@@ -40,7 +47,6 @@ private:
 };
 
 struct Invocation {
-    Shell& shell;
     std::string command;        // the full command string as sent
     std::string word;           // the command word the namespace sees
     std::string webview_label;  // the calling web view
@@ -53,12 +59,39 @@ struct Invocation {
     Args args() const { return Args(word, body); }
 };
 
+enum class RunsOn { MainThread, Worker };
+
+using Handler = std::function<Reply(Invocation& call)>;
+
+struct Command {
+    std::string_view word;
+    Handler run;
+    RunsOn runs_on = RunsOn::MainThread;
+};
+
+// A handler that reads its namespace's services: `run(services, call)`.
+template <class Services>
+Handler with(Services services, Reply (*run)(const Services&, Invocation&)) {
+    return [services = std::move(services), run](Invocation& call) { return run(services, call); };
+}
+
 class CommandNamespace {
 public:
-    virtual ~CommandNamespace() = default;
-    virtual bool handle(Invocation& call) = 0;
-    // A script this namespace adds to every document, after the core page scripts.
-    virtual std::string_view page_script() const { return {}; }
+    // `page_script` is added to every document after the core page scripts.
+    explicit CommandNamespace(std::vector<Command> commands, std::string_view page_script = {})
+        : commands_(std::move(commands)), page_script_(page_script) {}
+
+    // The command of `word`; nothing when the namespace does not know it.
+    const Command* find(std::string_view word) const {
+        for (const auto& command : commands_)
+            if (command.word == word) return &command;
+        return nullptr;
+    }
+    std::string_view page_script() const { return page_script_; }
+
+private:
+    std::vector<Command> commands_;
+    std::string_view page_script_;
 };
 
 }  // namespace vornex

@@ -1,6 +1,7 @@
 #include "bridge/page_calls.hpp"
 
 #include "bridge/json_text.hpp"
+#include "shell/main_thread.hpp"
 #include "support/format.hpp"
 #include "vornex/names.hpp"
 
@@ -15,12 +16,9 @@ std::string console_error_script(std::string_view message) {
 }
 
 WindowResult<void> hand_script(Platform& platform, std::string webview, std::string script) {
-    if (platform.is_main_thread()) return platform.evaluate_script(webview, std::move(script));
-    bool posted = platform.post([&platform, webview = std::move(webview), script = std::move(script)]() mutable {
-        (void)platform.evaluate_script(webview, std::move(script));
+    return run_on_main(platform, [&platform, webview = std::move(webview), script = std::move(script)]() mutable {
+        return platform.evaluate_script(webview, std::move(script));
     });
-    if (!posted) return std::unexpected(std::string(event_loop_closed));
-    return {};
 }
 
 }  // namespace vornex

@@ -6,7 +6,7 @@
 #include "bridge/channel.hpp"
 #include "bridge/json_text.hpp"
 #include "bridge/page_calls.hpp"
-#include "shell/shell.hpp"
+#include "bridge/router.hpp"
 #include "support/args.hpp"
 #include "support/format.hpp"
 #include "support/http_headers.hpp"
@@ -72,18 +72,20 @@ std::expected<void, std::string> read_options(const Json& options, PostMessage& 
 }
 
 // Answers a post-message call by script (the reply steps of the transport).
-void answer(Shell& shell, const std::string& webview, const PostMessage& message, Reply result) {
+void answer(Platform& platform, ChannelDataQueue& channel_data, const std::string& webview, const PostMessage& message,
+            Reply result) {
     const auto& request = message.request;
     const bool channels_may_carry =
         request.command != names::channel_fetch_command && !message.custom_protocol_ipc_blocked;
     auto send = [&](std::uint32_t id, std::string_view value) {
-        (void)hand_script(shell.platform(), webview, run_callback_script(id, value));
+        (void)hand_script(platform, webview, run_callback_script(id, value));
     };
     if (!result) return send(request.error, embed_json(write_json_lossy(Json(result.error()))));
 
     if (auto* bytes = std::get_if<Bytes>(&*result)) {
         if (channels_may_carry) {
-            PageChannel(shell, webview, request.callback, PageChannel::Flavour::PlainReply).send(std::move(*bytes));
+            PageChannel(platform, channel_data, webview, request.callback, PageChannel::Flavour::PlainReply)
+                .send(std::move(*bytes));
             return;
         }
         return send(request.callback, embed_json(Json(*bytes).dump()));
@@ -92,7 +94,7 @@ void answer(Shell& shell, const std::string& webview, const PostMessage& message
     if (!text) return send(request.error, embed_json(write_json_lossy(Json(text.error()))));
     bool container = !text->empty() && (text->front() == '{' || text->front() == '[');
     if (container && channels_may_carry) {
-        PageChannel(shell, webview, request.callback, PageChannel::Flavour::PlainReply)
+        PageChannel(platform, channel_data, webview, request.callback, PageChannel::Flavour::PlainReply)
             .send_json_text(std::move(*text));
         return;
     }
@@ -133,12 +135,12 @@ std::expected<PostMessage, std::string> read_post_message(std::string_view text)
     return out;
 }
 
-void serve_post_message(Shell& shell, std::string_view webview, std::string_view document_url, std::string_view text) {
-    if (!shell.window_of(webview)) return;
+void serve_post_message(const Router& router, Platform& platform, ChannelDataQueue& channel_data,
+                        std::string_view webview, std::string_view document_url, std::string_view text) {
+    if (!router.windows().window_of(webview)) return;
     auto message = read_post_message(text);
     if (!message) {
-        (void)hand_script(shell.platform(), std::string(webview),
-                          console_error_script(post_message_error(message.error())));
+        (void)hand_script(platform, std::string(webview), console_error_script(post_message_error(message.error())));
         return;
     }
     auto page = url::parse(document_url);
@@ -149,9 +151,10 @@ void serve_post_message(Shell& shell, std::string_view webview, std::string_view
     shared->request.callback = message->request.callback;
     shared->request.error = message->request.error;
     shared->custom_protocol_ipc_blocked = message->custom_protocol_ipc_blocked;
-    shell.invoke(webview, std::move(message->request), [&shell, webview = std::string(webview), shared](Reply result) {
-        answer(shell, webview, *shared, std::move(result));
-    });
+    router.invoke(webview, std::move(message->request),
+                  [&platform, &channel_data, webview = std::string(webview), shared](Reply result) {
+                      answer(platform, channel_data, webview, *shared, std::move(result));
+                  });
 }
 
 }  // namespace vornex

@@ -10,7 +10,9 @@
 
 namespace vornex {
 
-class Shell;
+class ChannelDataQueue;
+class Platform;
+class Router;
 
 struct PostMessage {
     BridgeRequest request;
@@ -26,6 +28,7 @@ std::string post_message_error(std::string_view reason);
 
 // The whole transport for one message from `webview`, sent by the document at `document_url`.
 // Main thread; the reply may come from any thread.
-void serve_post_message(Shell& shell, std::string_view webview, std::string_view document_url, std::string_view text);
+void serve_post_message(const Router& router, Platform& platform, ChannelDataQueue& channel_data,
+                        std::string_view webview, std::string_view document_url, std::string_view text);
 
 }  // namespace vornex

@@ -2,8 +2,8 @@
 
 #include "bridge/json_text.hpp"
 #include "bridge/media_type.hpp"
+#include "bridge/router.hpp"
 #include "bridge/wire.hpp"
-#include "shell/shell.hpp"
 #include "support/format.hpp"
 #include "vornex/names.hpp"
 
@@ -163,14 +163,14 @@ SchemeResponse method_not_allowed() {
     return content(405, text_type, to_bytes(only_post_and_options));
 }
 
-void serve(Shell& shell, std::string_view webview, SchemeRequest request, SchemeResponder respond) {
+void serve(const Router& router, std::string_view webview, SchemeRequest request, SchemeResponder respond) {
     if (request.method == "OPTIONS") return respond(preflight());
     if (request.method != "POST") return respond(method_not_allowed());
     auto call = read_request(request);
     if (!call) return respond(failure(call.error()));
-    if (!shell.window_of(webview)) return respond(failure(webview_gone));
-    shell.invoke(webview, std::move(*call),
-                 [respond = std::move(respond)](Reply result) { respond(reply(std::move(result))); });
+    if (!router.windows().window_of(webview)) return respond(failure(webview_gone));
+    router.invoke(webview, std::move(*call),
+                  [respond = std::move(respond)](Reply result) { respond(reply(std::move(result))); });
 }
 
 }  // namespace vornex::scheme

@@ -9,7 +9,7 @@
 
 namespace vornex {
 
-class Shell;
+class Router;
 
 namespace scheme {
 
@@ -29,7 +29,7 @@ SchemeResponse method_not_allowed();
 
 // The whole transport for one request from `webview`; `respond` runs exactly once unless the
 // invoke key is wrong. Main thread; the reply may come from any thread.
-void serve(Shell& shell, std::string_view webview, SchemeRequest request, SchemeResponder respond);
+void serve(const Router& router, std::string_view webview, SchemeRequest request, SchemeResponder respond);
 
 }  // namespace scheme
 }  // namespace vornex

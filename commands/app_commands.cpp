@@ -1,17 +1,12 @@
 #include "commands/app_commands.hpp"
 
-#include <map>
-
 #include "commands/bundle_marker.hpp"
-#include "shell/shell.hpp"
 #include "support/format.hpp"
 #include "vornex/build_config.hpp"
 #include "vornex/names.hpp"
 
 namespace vornex {
 namespace {
-
-using AppCommand = Json (*)(const AppManifest&);
 
 Json version(const AppManifest& manifest) {
     const SemanticVersion& v = manifest.package.version;
@@ -33,7 +28,7 @@ Json bundle_type(const AppManifest&) {
     return kind ? Json(std::string(*kind)) : Json(nullptr);
 }
 
-const std::map<std::string_view, AppCommand, std::less<>> app_commands = {
+constexpr std::pair<std::string_view, Json (*)(const AppManifest&)> app_answers[] = {
     {"version", version},
     {"name", name},
     {"identifier", identifier},
@@ -43,11 +38,12 @@ const std::map<std::string_view, AppCommand, std::less<>> app_commands = {
 
 }  // namespace
 
-bool AppNamespace::handle(Invocation& call) {
-    auto command = app_commands.find(call.word);
-    if (command == app_commands.end()) return false;
-    call.respond(ok(command->second(call.shell.manifest())));
-    return true;
+// Every answer is the manifest's or the build's; any arguments are ignored.
+CommandNamespace app_namespace(const AppManifest& manifest) {
+    std::vector<Command> commands;
+    for (auto [word, read] : app_answers)
+        commands.push_back({word, [&manifest, read](Invocation&) { return ok(read(manifest)); }});
+    return CommandNamespace(std::move(commands));
 }
 
 }  // namespace vornex

@@ -1,9 +1,6 @@
 #include "commands/image_commands.hpp"
 
-#include <algorithm>
-
 #include "commands/image_arg.hpp"
-#include "shell/shell.hpp"
 #include "support/format.hpp"
 
 namespace vornex {
@@ -49,23 +46,24 @@ Reply decode(const Invocation& call, const Args&, ResourceTable&) {
     return fail(no_decoder(call.word));
 }
 
-struct Command {
-    std::string_view word;
-    Reply (*run)(const Invocation&, const Args&, ResourceTable&);
-};
+using ImageCommand = Reply (*)(const Invocation&, const Args&, ResourceTable&);
 
-constexpr Command commands[] = {
+constexpr std::pair<std::string_view, ImageCommand> image_commands[] = {
     {"new", new_image}, {"from_bytes", decode}, {"from_path", decode}, {"rgba", rgba}, {"size", size},
 };
 
 }  // namespace
 
-bool ImageNamespace::handle(Invocation& call) {
-    auto command = std::ranges::find(commands, call.word, &Command::word);
-    if (command == std::end(commands)) return false;
-    auto table = call.shell.webview_resources(call.webview_label);
-    call.respond(command->run(call, call.args(), *table));
-    return true;
+// Each command works in the calling web view's resource table.
+CommandNamespace image_namespace(const WindowRegistry& windows) {
+    std::vector<Command> commands;
+    for (auto [word, run] : image_commands) {
+        commands.push_back({word, [&windows, run](Invocation& call) {
+                                auto table = windows.webview_resources(call.webview_label);
+                                return run(call, call.args(), *table);
+                            }});
+    }
+    return CommandNamespace(std::move(commands));
 }
 
 }  // namespace vornex

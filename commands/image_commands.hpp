@@ -3,14 +3,12 @@
 #include <string_view>
 
 #include "bridge/invocation.hpp"
+#include "shell/window_registry.hpp"
 
 namespace vornex {
 
 inline constexpr std::string_view image_namespace_name = "image";
 
-class ImageNamespace : public CommandNamespace {
-public:
-    bool handle(Invocation& call) override;
-};
+CommandNamespace image_namespace(const WindowRegistry& windows);
 
 }  // namespace vornex

@@ -1,15 +1,10 @@
 #include "commands/path_commands.hpp"
 
-#include <map>
-
-#include "shell/shell.hpp"
-
 namespace vornex {
 namespace {
 
-using PathCommand = Reply (*)(const PathRules&, const Invocation&);
-
-Reply resolve_directory(const PathRules& rules, const Invocation& call) {
+Reply resolve_directory(const PathServices& services, Invocation& call) {
+    const PathRules& rules = services.rules;
     Args args = call.args();
     auto directory = args.required<BaseFolder>("directory");
     if (!directory) return fail(directory.error());
@@ -18,10 +13,10 @@ Reply resolve_directory(const PathRules& rules, const Invocation& call) {
 
     auto location = rules.location(*directory);
     if (!location) return fail(std::string(unknown_path));
-    auto folder = call.shell.platform().system_folder(location->system_folder);
+    auto folder = services.platform.system_folder(location->system_folder);
     if (!folder) return fail(std::string(unknown_path));
     std::string result = std::move(*folder);
-    if (location->under_app_identifier) result = rules.push(result, call.shell.manifest().identifier);
+    if (location->under_app_identifier) result = rules.push(result, services.app_identifier);
     if (!location->subfolder.empty()) result = rules.push(result, location->subfolder);
 
     if (*path) {
@@ -33,21 +28,24 @@ Reply resolve_directory(const PathRules& rules, const Invocation& call) {
     return ok(rules.simplify(result));
 }
 
-Reply resolve(const PathRules& rules, const Invocation& call) {
+Reply resolve(const PathServices& services, Invocation& call) {
+    const PathRules& rules = services.rules;
     auto paths = call.args().required<std::vector<std::string>>("paths");
     if (!paths) return fail(paths.error());
-    auto current = call.shell.platform().system_folder(SystemFolder::Current);
+    auto current = services.platform.system_folder(SystemFolder::Current);
     if (!current) return fail(current_folder_unreadable(current.error()));
     return ok(rules.resolve(*current, *paths));
 }
 
-Reply normalize(const PathRules& rules, const Invocation& call) {
+Reply normalize(const PathServices& services, Invocation& call) {
+    const PathRules& rules = services.rules;
     auto path = call.args().required<std::string>("path");
     if (!path) return fail(path.error());
     return ok(rules.normalize(*path));
 }
 
-Reply join(const PathRules& rules, const Invocation& call) {
+Reply join(const PathServices& services, Invocation& call) {
+    const PathRules& rules = services.rules;
     auto paths = call.args().required<std::vector<std::string>>("paths");
     if (!paths) return fail(paths.error());
     return ok(rules.join(*paths));
@@ -58,19 +56,22 @@ Reply from_text(std::expected<std::string, std::string> text) {
     return ok(std::move(*text));
 }
 
-Reply dirname(const PathRules& rules, const Invocation& call) {
+Reply dirname(const PathServices& services, Invocation& call) {
+    const PathRules& rules = services.rules;
     auto path = call.args().required<std::string>("path");
     if (!path) return fail(path.error());
     return from_text(rules.dirname(*path));
 }
 
-Reply extname(const PathRules& rules, const Invocation& call) {
+Reply extname(const PathServices& services, Invocation& call) {
+    const PathRules& rules = services.rules;
     auto path = call.args().required<std::string>("path");
     if (!path) return fail(path.error());
     return from_text(rules.extname(*path));
 }
 
-Reply basename(const PathRules& rules, const Invocation& call) {
+Reply basename(const PathServices& services, Invocation& call) {
+    const PathRules& rules = services.rules;
     Args args = call.args();
     auto path = args.required<std::string>("path");
     if (!path) return fail(path.error());
@@ -79,22 +80,12 @@ Reply basename(const PathRules& rules, const Invocation& call) {
     return from_text(rules.basename(*path, *ext ? std::optional<std::string_view>(**ext) : std::nullopt));
 }
 
-Reply is_absolute(const PathRules& rules, const Invocation& call) {
+Reply is_absolute(const PathServices& services, Invocation& call) {
+    const PathRules& rules = services.rules;
     auto path = call.args().required<std::string>("path");
     if (!path) return fail(path.error());
     return ok(rules.is_absolute(*path));
 }
-
-const std::map<std::string_view, PathCommand, std::less<>> path_commands = {
-    {"resolve_directory", resolve_directory},
-    {"resolve", resolve},
-    {"normalize", normalize},
-    {"join", join},
-    {"dirname", dirname},
-    {"extname", extname},
-    {"basename", basename},
-    {"is_absolute", is_absolute},
-};
 
 }  // namespace
 
@@ -102,12 +93,19 @@ std::string current_folder_unreadable(std::string_view os_message) {
     return "failed to read current dir: " + std::string(os_message);
 }
 
-bool PathNamespace::handle(Invocation& call) {
-    if (!rules_) return false;
-    auto command = path_commands.find(call.word);
-    if (command == path_commands.end()) return false;
-    call.respond(command->second(*rules_, call));
-    return true;
+CommandNamespace path_namespace(const PathRules* rules, Platform& platform, std::string app_identifier) {
+    if (!rules) return CommandNamespace(std::vector<Command>{});
+    PathServices services{*rules, platform, std::move(app_identifier)};
+    return CommandNamespace({
+        {"resolve_directory", with(services, resolve_directory)},
+        {"resolve", with(services, resolve)},
+        {"normalize", with(services, normalize)},
+        {"join", with(services, join)},
+        {"dirname", with(services, dirname)},
+        {"extname", with(services, extname)},
+        {"basename", with(services, basename)},
+        {"is_absolute", with(services, is_absolute)},
+    });
 }
 
 }  // namespace vornex

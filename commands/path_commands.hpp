@@ -5,22 +5,23 @@
 
 #include "bridge/invocation.hpp"
 #include "commands/path_rules.hpp"
+#include "shell/platform.hpp"
 
 namespace vornex {
 
+inline constexpr std::string_view path_namespace_name = "path";
 inline constexpr std::string_view unknown_path = "unknown path";
 
 // "failed to read current dir: <the operating system's message>"
 std::string current_folder_unreadable(std::string_view os_message);
 
-class PathNamespace final : public CommandNamespace {
-public:
-    // Without rules for the platform, no command word is known.
-    explicit PathNamespace(const PathRules* rules) : rules_(rules) {}
-    bool handle(Invocation& call) override;
-
-private:
-    const PathRules* rules_;
+struct PathServices {
+    const PathRules& rules;
+    Platform& platform;          // the system's folders
+    std::string app_identifier;  // the application's folder under some of them
 };
+
+// Without rules for the platform, no command word is known.
+CommandNamespace path_namespace(const PathRules* rules, Platform& platform, std::string app_identifier);
 
 }  // namespace vornex

@@ -3,14 +3,12 @@
 #include <string_view>
 
 #include "bridge/invocation.hpp"
+#include "shell/window_registry.hpp"
 
 namespace vornex {
 
 inline constexpr std::string_view resources_namespace_name = "resources";
 
-class ResourcesNamespace : public CommandNamespace {
-public:
-    bool handle(Invocation& call) override;
-};
+CommandNamespace resources_namespace(WindowRegistry& windows);
 
 }  // namespace vornex

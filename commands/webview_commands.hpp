@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "bridge/invocation.hpp"
-#include "shell/shell.hpp"
+#include "shell/platform.hpp"
+#include "shell/window_registry.hpp"
 
 namespace vornex {
 
+inline constexpr std::string_view webview_namespace_name = "webview";
 inline constexpr std::string_view webview_not_found = "webview not found";
 
 // {"window_label": ..., "label": ...}: the one snake-case record on the wire.
@@ -17,11 +19,13 @@ Json to_json(const WebviewEntry& entry);
 
 // The web view a call is about: the one named by its "label", or the calling web view when the
 // label is absent, null or empty.
-std::expected<std::string, std::string> target_webview(const Invocation& call);
+std::expected<std::string, std::string> target_webview(const WindowRegistry& windows, const Invocation& call);
 
-class WebviewNamespace final : public CommandNamespace {
-public:
-    bool handle(Invocation& call) override;
+struct WebviewServices {
+    Platform& platform;
+    const WindowRegistry& windows;
 };
+
+CommandNamespace webview_namespace(WebviewServices services);
 
 }  // namespace vornex

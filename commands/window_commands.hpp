@@ -1,7 +1,7 @@
 #pragma once
 // The `window` namespace: geometry and state of a window, the monitors and the cursor, and the
 // maximize toggle of the drag regions. Every handler runs on the worker pool and asks the main
-// thread through `Shell::on_main`.
+// thread through `call_on_main`.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,21 +9,26 @@
 
 #include "bridge/invocation.hpp"
 #include "shell/geometry.hpp"
+#include "shell/platform.hpp"
+#include "shell/window_registry.hpp"
 
 namespace vornex {
 
+inline constexpr std::string_view window_namespace_name = "window";
 inline constexpr std::string_view window_not_found = "window not found";
 
 // The window a call is about: the one named by its "label", or the caller's own window when the
 // label is absent, null or empty.
-std::expected<std::string, std::string> target_window(const Invocation& call);
+std::expected<std::string, std::string> target_window(const WindowRegistry& windows, const Invocation& call);
 
 // The monitor whose bounds hold the point of the virtual screen.
 std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& monitors, double x, double y);
 
-class WindowNamespace final : public CommandNamespace {
-public:
-    bool handle(Invocation& call) override;
+struct WindowServices {
+    Platform& platform;
+    const WindowRegistry& windows;
 };
+
+CommandNamespace window_namespace(WindowServices services);
 
 }  // namespace vornex

@@ -3,7 +3,6 @@
 #include "bridge/json_text.hpp"
 #include "bridge/page_calls.hpp"
 #include "events/listener_registry.hpp"
-#include "shell/shell.hpp"
 #include "support/format.hpp"
 #include "vornex/names.hpp"
 
@@ -37,14 +36,12 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
                        single_quoted_body(event), payload_json, fmt::join(ids, ","));
 }
 
-void emit_event(Shell& shell, std::string_view event, const Json& payload, const EventFilter* filter) {
+void emit_event(ListenerRegistry& listeners, const std::vector<std::string>& webviews, Platform& platform,
+                std::string_view event, const Json& payload, const EventFilter* filter) {
     const auto payload_json = write_json_lossy(payload);
-    std::vector<std::string> labels;
-    for (auto& entry : shell.webviews()) labels.push_back(std::move(entry.label));
-    shell.listeners().emit(event, labels, filter,
-                           [&](const std::string& webview, const std::vector<std::uint32_t>& ids) {
-                               (void)hand_script(shell.platform(), webview, delivery_script(event, payload_json, ids));
-                           });
+    listeners.emit(event, webviews, filter, [&](const std::string& webview, const std::vector<std::uint32_t>& ids) {
+        (void)hand_script(platform, webview, delivery_script(event, payload_json, ids));
+    });
 }
 
 }  // namespace vornex

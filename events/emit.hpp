@@ -10,11 +10,13 @@
 
 namespace vornex {
 
-class Shell;
+class ListenerRegistry;
+class Platform;
 
-// Delivers `event` with `payload` to every listener of it in every web view that passes `filter`
-// (all when none). The payload is written once.
-void emit_event(Shell& shell, std::string_view event, const Json& payload, const EventFilter* filter = nullptr);
+// Delivers `event` with `payload` to every listener of it in each of `webviews` that passes
+// `filter` (all when none). The payload is written once.
+void emit_event(ListenerRegistry& listeners, const std::vector<std::string>& webviews, Platform& platform,
+                std::string_view event, const Json& payload, const EventFilter* filter = nullptr);
 
 // The script that records one listener in the page's listener table.
 std::string listen_script(std::string_view event, const ListenTarget& target, std::uint32_t handler,

@@ -1,13 +1,22 @@
 #pragma once
 // The `event` command namespace: listen, unlisten, emit, emit_to.
+#include <string_view>
+
 #include "bridge/invocation.hpp"
+#include "events/listener_registry.hpp"
+#include "shell/platform.hpp"
+#include "shell/window_registry.hpp"
 
 namespace vornex {
 
-class EventNamespace : public CommandNamespace {
-public:
-    bool handle(Invocation& call) override;
-    std::string_view page_script() const override;
+inline constexpr std::string_view event_namespace_name = "event";
+
+struct EventServices {
+    Platform& platform;
+    ListenerRegistry& listeners;
+    const WindowRegistry& windows;  // the web views an emission reaches
 };
+
+CommandNamespace event_namespace(EventServices services);
 
 }  // namespace vornex

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: formatting, lint of the shell and JS scripts, clang-tidy
-# on the core, the unit and integration tests, the URL differential check, the page script in
-# Chromium, the installer-marker patcher, the desktop end-to-end tests (the real program under
-# Xvfb), and the unit and integration tests once more under AddressSanitizer +
-# UndefinedBehaviorSanitizer, and the Windows tier (the cross-built core and Win32 suites and
-# vornex.exe under Wine). Exits non-zero on any failure.
+# Builds everything and runs every test: formatting, lint of the shell and JS scripts, the core's
+# layering, clang-tidy on the core, the unit and integration tests, the URL differential check,
+# the page script in Chromium, the installer-marker patcher, the desktop end-to-end tests (the real
+# program under Xvfb), and the unit and integration tests once more under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and the Windows tier (the cross-built core and Win32 suites, and
+# vornex.exe under Wine, without a web view runtime and with a stand-in one). Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,9 @@ scripts/check-format.sh
 
 echo "== lint: shell scripts, page scripts, JS test modules"
 scripts/check-lint.sh
+
+echo "== layers: no OS header in the core, no include up the layers"
+scripts/check-layers.sh
 
 echo "== clang-tidy on the core"
 scripts/check-tidy.sh

@@ -1,6 +1,6 @@
 #include "shell/builder.hpp"
 
-#include "commands/builtin.hpp"
+#include "shell/builtin.hpp"
 
 namespace vornex {
 

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/reply.hpp"
 #include "manifest/app_manifest.hpp"
 #include "shell/geometry.hpp"
 #include "support/http_headers.hpp"
+#include "support/payload.hpp"
 #include "support/url/url.hpp"
 
 namespace vornex {

@@ -6,16 +6,11 @@
 
 #include "bridge/post_message.hpp"
 #include "bridge/scheme_transport.hpp"
-#include "commands/menu/menu_namespace.hpp"
 #include "events/emit.hpp"
+#include "shell/main_thread.hpp"
 
 namespace vornex {
 namespace {
-
-void emit_window_event(Shell& shell, std::string_view window, std::string_view suffix, const Json& payload) {
-    auto filter = EventFilter::window_event(std::string(window));
-    emit_event(shell, builtin_event::name(suffix), payload, &filter);
-}
 
 // The event name and payload of one drag report.
 std::pair<std::string_view, Json> drag_event(const DragEvent& event) {
@@ -35,61 +30,78 @@ std::pair<std::string_view, Json> drag_event(const DragEvent& event) {
 
 }  // namespace
 
+// A window's own event reaches the listeners aimed at that window.
+void Shell::emit_window_event(std::string_view window, std::string_view suffix, const Json& payload) {
+    auto filter = EventFilter::window_event(std::string(window));
+    emit(builtin_event::name(suffix), payload, &filter);
+}
+
 void Shell::on_scheme_request(std::string_view webview, SchemeRequest request, SchemeResponder respond) {
-    scheme::serve(*this, webview, std::move(request), std::move(respond));
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
+    scheme::serve(router_, webview, std::move(request), std::move(respond));
 }
 
 void Shell::on_post_message(std::string_view webview, std::string_view document_url, std::string message) {
-    serve_post_message(*this, webview, document_url, message);
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
+    serve_post_message(router_, platform_, channel_data_, webview, document_url, message);
 }
 
 void Shell::on_window_resized(std::string_view window, PixelSize size) {
-    emit_window_event(*this, window, builtin_event::resize, to_json(size));
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
+    emit_window_event(window, builtin_event::resize, to_json(size));
 }
 
 void Shell::on_window_moved(std::string_view window, PixelPoint position) {
-    emit_window_event(*this, window, builtin_event::move, to_json(position));
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
+    emit_window_event(window, builtin_event::move, to_json(position));
 }
 
 bool Shell::on_close_requested(std::string_view window) {
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
     // Only a listener aimed at this very window keeps it open; one for any target does not.
     const auto event = builtin_event::name(builtin_event::close_requested);
     const bool vetoed = listeners_.has_window_listener(event, window);
-    emit_window_event(*this, window, builtin_event::close_requested, nullptr);
+    emit_window_event(window, builtin_event::close_requested, nullptr);
     return !vetoed;
 }
 
 void Shell::on_focus_changed(std::string_view window, bool focused) {
-    emit_window_event(*this, window, focused ? builtin_event::focus : builtin_event::blur, nullptr);
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
+    emit_window_event(window, focused ? builtin_event::focus : builtin_event::blur, nullptr);
 }
 
 void Shell::on_scale_changed(std::string_view window, double scale_factor, PixelSize size) {
-    emit_window_event(*this, window, builtin_event::scale_change,
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
+    emit_window_event(window, builtin_event::scale_change,
                       Json{{"scaleFactor", scale_factor}, {"size", to_json(size)}});
 }
 
 void Shell::on_theme_changed(std::string_view window, Theme theme) {
-    emit_window_event(*this, window, builtin_event::theme_changed, theme_name(theme));
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
+    emit_window_event(window, builtin_event::theme_changed, theme_name(theme));
 }
 
 void Shell::on_window_drag(std::string_view window, const DragEvent& event) {
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
     auto [suffix, payload] = drag_event(event);
     // A web view window's own drags reach listeners of its label in any labelled form.
     const bool webview_window = std::ranges::any_of(
-        webviews(), [&](const WebviewEntry& e) { return e.label == window && e.window_label == window; });
+        windows_.webviews(), [&](const WebviewEntry& e) { return e.label == window && e.window_label == window; });
     auto filter = webview_window ? EventFilter::aimed_at({ListenTarget::Kind::AnyLabel, std::string(window)})
                                  : EventFilter::window_event(std::string(window));
-    emit_event(*this, builtin_event::name(suffix), payload, &filter);
+    emit(builtin_event::name(suffix), payload, &filter);
 }
 
 void Shell::on_webview_drag(std::string_view webview, const DragEvent& event) {
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
     auto [suffix, payload] = drag_event(event);
     auto filter = EventFilter::webview_event(std::string(webview));
-    emit_event(*this, builtin_event::name(suffix), payload, &filter);
+    emit(builtin_event::name(suffix), payload, &filter);
 }
 
 void Shell::on_menu_item_activated(std::string_view item_id) {
-    menu::activate(*this, item_id);
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
+    if (menu_activation_) menu_activation_(item_id);
 }
 
 }  // namespace vornex

@@ -27,4 +27,9 @@ inline std::unexpected<std::string> window_error(WindowError error) {
     return std::unexpected(std::string(window_error_text(error)));
 }
 
+// Prefixes a window-layer failure for the page.
+inline std::string runtime_error(std::string_view message) {
+    return "runtime error: " + std::string(message);
+}
+
 }  // namespace vornex

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/reply.hpp"
 #include "support/json.hpp"
+#include "support/payload.hpp"
 
 namespace vornex {
 

@@ -202,7 +202,7 @@ private:
 
     Json op_scripts(const Json& op) {
         auto webview = label(op, "webview");
-        for (const auto& name : shell_->window_labels()) {
+        for (const auto& name : shell_->windows().window_labels()) {
             auto* w = platform_.window(name);
             if (w && w->webview == webview) return {{"scripts", w->setup.page_scripts}};
         }
@@ -418,7 +418,7 @@ private:
         }
         {
             PageChannel channel(
-                *shell_, label(op, "webview"), get<std::uint32_t>(op, "callback"),
+                platform_, shell_->channel_data(), label(op, "webview"), get<std::uint32_t>(op, "callback"),
                 flavour == "indexed" ? PageChannel::Flavour::Indexed : PageChannel::Flavour::PlainReply);
             for (auto& message : messages) channel.send(std::move(message));
         }

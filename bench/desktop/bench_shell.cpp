@@ -18,19 +18,11 @@ constexpr std::string_view granted_like = "plugin:app|version";  // a local-page
 constexpr std::string_view bench_frontend = "http://localhost:7006/";
 
 // `raw {bytes}`: that many bytes, made afresh for every call as a handler would.
-class BenchNamespace : public vornex::CommandNamespace {
-public:
-    bool handle(vornex::Invocation& call) override {
-        if (call.word != "raw") return false;
-        auto size = call.args().required<std::uint32_t>("bytes");
-        if (!size) {
-            call.respond(vornex::fail(size.error()));
-            return true;
-        }
-        call.respond(vornex::ok_bytes(vornex::Bytes(*size, std::uint8_t{0x5a})));
-        return true;
-    }
-};
+vornex::Reply raw(vornex::Invocation& call) {
+    auto size = call.args().required<std::uint32_t>("bytes");
+    if (!size) return vornex::fail(size.error());
+    return vornex::ok_bytes(vornex::Bytes(*size, std::uint8_t{0x5a}));
+}
 
 }  // namespace
 
@@ -45,7 +37,7 @@ int main() {
         return manifest;
     };
     startup.setup = [](vornex::Shell& shell) -> vornex::WindowResult<void> {
-        shell.register_namespace(std::string(bench_namespace), std::make_shared<BenchNamespace>());
+        shell.router().add(bench_namespace, vornex::CommandNamespace({{"raw", raw}}));
         return {};
     };
     vornex::run_application(std::move(startup));

@@ -9,7 +9,7 @@
 
 #include "commands/menu/menu_model.hpp"
 #include "commands/menu/menu_payload.hpp"
-#include "commands/resource_table.hpp"
+#include "shell/resource_table.hpp"
 
 namespace vornex {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "commands/image_arg.hpp"
-#include "commands/resource_table.hpp"
+#include "shell/resource_table.hpp"
 #include "support/accelerator.hpp"
 
 namespace vornex {

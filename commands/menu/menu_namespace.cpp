@@ -5,7 +5,7 @@
 
 #include "commands/menu/default_menu.hpp"
 #include "commands/menu/menu_replies.hpp"
-#include "shell/shell.hpp"
+#include "shell/main_thread.hpp"
 
 namespace vornex {
 namespace {
@@ -51,7 +51,7 @@ NodeResult target(MenuCall& mc, std::initializer_list<MenuKind> served) {
 }
 
 Reply changed(MenuCall& mc, const std::shared_ptr<MenuNode>& node) {
-    menu::notify_changed(mc.call.shell, node);
+    mc.menus.notify_changed(node);
     return ok(nullptr);
 }
 
@@ -66,13 +66,13 @@ Reply new_object(MenuCall& mc) {
     MenuBuilder builder(*mc.table);
     auto node = builder.build_new(*kind, options->value_or(NewOptions{}));
     if (!node) return fail(node.error());
-    mc.menus.register_handlers(mc.call.shell, mc.call.webview_label, builder.take_handlers());
-    mc.menus.register_handler(mc.call.shell, mc.call.webview_label, (*node)->id(), *handler);
+    mc.menus.register_handlers(mc.call.webview_label, builder.take_handlers());
+    mc.menus.register_handler(mc.call.webview_label, (*node)->id(), *handler);
     return ok(menu::file_menu(*mc.table, *node));
 }
 
 Reply create_default(MenuCall& mc) {
-    return ok(menu::file_menu(*mc.table, build_default_menu(mc.call.shell.manifest().package)));
+    return ok(menu::file_menu(*mc.table, build_default_menu(mc.menus.services().package)));
 }
 
 Reply get(MenuCall& mc) {
@@ -120,9 +120,9 @@ Reply add_items(MenuCall& mc, Placement placement) {
             break;
         }
         added_any = true;
-        mc.menus.register_handlers(mc.call.shell, mc.call.webview_label, builder.take_handlers());
+        mc.menus.register_handlers(mc.call.webview_label, builder.take_handlers());
     }
-    if (added_any) menu::notify_changed(mc.call.shell, *menu);
+    if (added_any) mc.menus.notify_changed(*menu);
     return reply;
 }
 
@@ -149,7 +149,7 @@ Reply remove_at(MenuCall& mc) {
     if (!menu) return fail(menu.error());
     auto removed = (*menu)->remove_at(*position);
     if (!removed) return ok(nullptr);
-    menu::notify_changed(mc.call.shell, *menu);
+    mc.menus.notify_changed(*menu);
     return ok(menu::file_item(*mc.table, removed));
 }
 
@@ -251,59 +251,72 @@ Reply macos_role(MenuCall& mc) {
     return ok(nullptr);
 }
 
-struct Command {
-    std::string_view word;
-    Reply (*run)(MenuCall&);
-};
+using MenuCommand = Reply (*)(MenuCall&);
 
-constexpr Command commands[] = {
-    {"new", new_object},
-    {"create_default", create_default},
-    {"get", get},
-    {"append", [](MenuCall& mc) { return add_items(mc, Placement::End); }},
-    {"prepend", [](MenuCall& mc) { return add_items(mc, Placement::Front); }},
-    {"insert", [](MenuCall& mc) { return add_items(mc, Placement::At); }},
-    {"remove", remove},
-    {"remove_at", remove_at},
-    {"items", items},
-    {"text", text},
-    {"set_text", set_text},
-    {"is_enabled", is_enabled},
-    {"set_enabled", set_enabled},
-    {"set_accelerator", set_accelerator},
-    {"set_icon", set_icon},
-    {"is_checked", is_checked},
-    {"set_checked", set_checked},
-    {"set_as_help_menu_for_nsapp", macos_role},
-    {"set_as_windows_menu_for_nsapp", macos_role},
-};
+// A command that works in the calling web view's resource table.
+Command menu_command(std::string_view word, const std::shared_ptr<Menus>& menus, MenuCommand run,
+                     RunsOn runs_on = RunsOn::MainThread) {
+    auto handler = [menus, run](Invocation& call) {
+        MenuCall mc{call, call.args(), menus->services().windows.webview_resources(call.webview_label), *menus};
+        return run(mc);
+    };
+    return {word, std::move(handler), runs_on};
+}
 
 }  // namespace
 
-bool MenuNamespace::handle(Invocation& call) {
-    MenuCall mc{call, call.args(), call.shell.webview_resources(call.webview_label), *this};
-    if (menu::handle_window_command(mc)) return true;
-    auto command = std::ranges::find(commands, call.word, &Command::word);
-    if (command == std::end(commands)) return false;
-    call.respond(command->run(mc));
-    return true;
+CommandNamespace menu_namespace(MenuServices services) {
+    auto menus = std::make_shared<Menus>(std::move(services));
+    menus->services().listen_for_activations([menus](std::string_view item_id) { menus->activate(item_id); });
+    auto m = [&menus](std::string_view word, MenuCommand run) { return menu_command(word, menus, run); };
+    return CommandNamespace({
+        m("new", new_object),
+        m("create_default", create_default),
+        m("get", get),
+        m("append", [](MenuCall& mc) { return add_items(mc, Placement::End); }),
+        m("prepend", [](MenuCall& mc) { return add_items(mc, Placement::Front); }),
+        m("insert", [](MenuCall& mc) { return add_items(mc, Placement::At); }),
+        m("remove", remove),
+        m("remove_at", remove_at),
+        m("items", items),
+        m("text", text),
+        m("set_text", set_text),
+        m("is_enabled", is_enabled),
+        m("set_enabled", set_enabled),
+        m("set_accelerator", set_accelerator),
+        m("set_icon", set_icon),
+        m("is_checked", is_checked),
+        m("set_checked", set_checked),
+        m("set_as_help_menu_for_nsapp", macos_role),
+        m("set_as_windows_menu_for_nsapp", macos_role),
+        menu_command("popup", menus, menu::popup, RunsOn::Worker),
+        menu_command("set_as_window_menu", menus, menu::set_as_window_menu, RunsOn::Worker),
+        menu_command("set_as_app_menu", menus, menu::set_as_app_menu, RunsOn::Worker),
+    });
 }
 
-void MenuNamespace::register_handler(Shell& shell, std::string_view webview, const std::string& item_id,
-                                     ChannelArg channel) {
-    auto sender =
-        std::make_shared<PageChannel>(shell, std::string(webview), channel.callback_id, PageChannel::Flavour::Indexed);
+void Menus::register_handler(std::string_view webview, const std::string& item_id, ChannelArg channel) {
+    auto sender = std::make_shared<PageChannel>(services_.platform, services_.channel_data, std::string(webview),
+                                                channel.callback_id, PageChannel::Flavour::Indexed);
     std::shared_ptr<PageChannel> replaced;
     std::lock_guard guard(lock_);
     auto& slot = handlers_[item_id];
     replaced = std::exchange(slot, std::move(sender));
 }
 
-void MenuNamespace::register_handlers(Shell& shell, std::string_view webview, std::vector<PendingHandler> pending) {
-    for (auto& handler : pending) register_handler(shell, webview, handler.item_id, handler.channel);
+void Menus::register_handlers(std::string_view webview, std::vector<PendingHandler> pending) {
+    for (auto& handler : pending) register_handler(webview, handler.item_id, handler.channel);
 }
 
-void MenuNamespace::activate(std::string_view item_id) {
+void Menus::notify_changed(const std::shared_ptr<MenuNode>& node) const {
+    Platform& platform = services_.platform;
+    (void)run_on_main(platform, [&platform, node]() -> WindowResult<void> {
+        platform.menu_changed(node);
+        return {};
+    });
+}
+
+void Menus::activate(std::string_view item_id) {
     std::shared_ptr<PageChannel> channel;
     {
         std::lock_guard guard(lock_);
@@ -316,22 +329,12 @@ void MenuNamespace::activate(std::string_view item_id) {
 
 namespace menu {
 
-void activate(Shell& shell, std::string_view item_id) {
-    if (auto* menus = dynamic_cast<MenuNamespace*>(shell.find_namespace(menu_namespace_name))) menus->activate(item_id);
-}
-
 Json file_menu(ResourceTable& table, const std::shared_ptr<MenuNode>& node) {
     return Json::array({table.add(node), node->id()});
 }
 
 Json file_item(ResourceTable& table, const std::shared_ptr<MenuNode>& node) {
     return Json::array({table.add(node), node->id(), menu_kind_name(node->kind())});
-}
-
-void notify_changed(Shell& shell, const std::shared_ptr<MenuNode>& node) {
-    Platform& platform = shell.platform();
-    if (platform.is_main_thread()) return platform.menu_changed(node);
-    platform.post([&platform, node] { platform.menu_changed(node); });
 }
 
 }  // namespace menu

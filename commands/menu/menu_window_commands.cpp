@@ -2,12 +2,11 @@
 // hand the menu work to the main thread.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "commands/menu/menu_namespace.hpp"
 #include "commands/menu/menu_replies.hpp"
-#include "shell/shell.hpp"
+#include "shell/main_thread.hpp"
 
 namespace vornex {
 namespace {
@@ -51,106 +50,77 @@ std::int32_t to_pixel(double value) {
     return static_cast<std::int32_t>(std::clamp(std::round(value), low, high));
 }
 
-// What a worker needs of the call once the dispatch has returned.
-struct Job {
-    Shell* shell;
-    std::shared_ptr<ResourceTable> table;
-    std::string caller_window;
-    Responder respond;
-
-    // The named window, or the caller's when none is named; nothing when no window has that label.
-    std::optional<std::string> window(const std::optional<std::string>& label) const {
-        std::string chosen = label.value_or(caller_window);
-        if (!shell->has_window(chosen)) return std::nullopt;
-        return chosen;
-    }
-
-    // The menu the platform answered as replaced, filed for the page.
-    void answer_previous(const std::expected<std::shared_ptr<MenuNode>, std::string>& previous) const {
-        if (!previous) return respond(fail(previous.error()));
-        respond(ok(*previous ? menu::file_menu(*table, *previous) : Json(nullptr)));
-    }
-};
-
-void popup(const Job& job, ResourceId rid, MenuKind kind, std::optional<std::string> label,
-           std::optional<MenuPosition> at) {
-    auto window = job.window(label);
-    if (!window) return job.respond(ok(nullptr));
-    if (kind != MenuKind::Menu && kind != MenuKind::Submenu)
-        return job.respond(fail(std::string(menu_replies::unexpected_kind)));
-    auto menu = job.table->get<MenuNode>(rid, resource_kind_of(kind));
-    if (!menu) return job.respond(fail(menu.error()));
-    Platform& platform = job.shell->platform();
-    auto shown = job.shell->on_main([&]() -> WindowResult<void> {
-        std::optional<PixelPoint> point;
-        if (at) {
-            double scale = 1.0;
-            if (at->logical) {
-                auto factor = platform.scale_factor(*window);
-                if (!factor) return std::unexpected(factor.error());
-                scale = *factor;
-            }
-            point = PixelPoint{to_pixel(at->x * scale), to_pixel(at->y * scale)};
-        }
-        return platform.popup_menu(*window, *menu, point);
-    });
-    job.respond(shown ? ok(nullptr) : fail(shown.error()));
+// The named window, or the caller's when none is named; nothing when no window has that label.
+std::optional<std::string> chosen_window(const MenuCall& mc, const std::optional<std::string>& label) {
+    std::string chosen = label.value_or(mc.call.window_label);
+    if (!mc.menus.services().windows.has_window(chosen)) return std::nullopt;
+    return chosen;
 }
 
-void set_as_window_menu(const Job& job, ResourceId rid, std::optional<std::string> label) {
-    auto window = job.window(label);
-    if (!window) return job.respond(ok(nullptr));
-    auto menu = job.table->get<MenuNode>(rid, ResourceKind::Menu);
-    if (!menu) return job.respond(fail(menu.error()));
-    Platform& platform = job.shell->platform();
-    job.answer_previous(job.shell->on_main([&] { return platform.set_window_menu(*window, *menu); }));
-}
-
-void set_as_app_menu(const Job& job, ResourceId rid) {
-    auto menu = job.table->get<MenuNode>(rid, ResourceKind::Menu);
-    if (!menu) return job.respond(fail(menu.error()));
-    Platform& platform = job.shell->platform();
-    job.answer_previous(job.shell->on_main([&] { return platform.set_app_menu(*menu); }));
-}
-
-// Reads the call's arguments and answers the task for the worker pool.
-std::expected<std::function<void()>, std::string> window_task(MenuCall& mc) {
-    const std::string_view word = mc.call.word;
-    Job job{&mc.call.shell, mc.table, mc.call.window_label, mc.call.respond};
-    auto rid = mc.args.required<ResourceId>("rid");
-    if (!rid) return std::unexpected(rid.error());
-    if (word == "set_as_app_menu") return [job, rid = *rid] { set_as_app_menu(job, rid); };
-
-    std::optional<MenuKind> kind;
-    if (word == "popup") {
-        auto read = mc.args.required<MenuKind>("kind");
-        if (!read) return std::unexpected(read.error());
-        kind = *read;
-    }
-    auto window = mc.args.optional<std::string>("window");
-    if (!window) return std::unexpected(window.error());
-    if (word == "set_as_window_menu")
-        return [job, rid = *rid, window = *window] { set_as_window_menu(job, rid, window); };
-
-    auto at = mc.args.optional<MenuPosition>("at");
-    if (!at) return std::unexpected(at.error());
-    return [job, rid = *rid, kind = *kind, window = *window, at = *at] { popup(job, rid, kind, window, at); };
+// The menu the platform answered as replaced, filed for the page.
+Reply previous_menu(const MenuCall& mc, const std::expected<std::shared_ptr<MenuNode>, std::string>& previous) {
+    if (!previous) return fail(previous.error());
+    return ok(*previous ? menu::file_menu(*mc.table, *previous) : Json(nullptr));
 }
 
 }  // namespace
 
 namespace menu {
 
-bool handle_window_command(MenuCall& mc) {
-    const std::string_view word = mc.call.word;
-    if (word != "popup" && word != "set_as_window_menu" && word != "set_as_app_menu") return false;
-    auto task = window_task(mc);
-    if (!task) {
-        mc.call.respond(fail(task.error()));
-        return true;
-    }
-    mc.call.shell.workers().submit(std::move(*task));
-    return true;
+// Every argument is read before the window is looked for.
+Reply popup(MenuCall& mc) {
+    auto rid = mc.args.required<ResourceId>("rid");
+    if (!rid) return fail(rid.error());
+    auto kind = mc.args.required<MenuKind>("kind");
+    if (!kind) return fail(kind.error());
+    auto label = mc.args.optional<std::string>("window");
+    if (!label) return fail(label.error());
+    auto at = mc.args.optional<MenuPosition>("at");
+    if (!at) return fail(at.error());
+
+    auto window = chosen_window(mc, *label);
+    if (!window) return ok(nullptr);
+    if (*kind != MenuKind::Menu && *kind != MenuKind::Submenu) return fail(std::string(menu_replies::unexpected_kind));
+    auto menu = mc.table->get<MenuNode>(*rid, resource_kind_of(*kind));
+    if (!menu) return fail(menu.error());
+    Platform& platform = mc.menus.services().platform;
+    auto shown = call_on_main(platform, [&]() -> WindowResult<void> {
+        std::optional<PixelPoint> point;
+        if (*at) {
+            double scale = 1.0;
+            if ((*at)->logical) {
+                auto factor = platform.scale_factor(*window);
+                if (!factor) return std::unexpected(factor.error());
+                scale = *factor;
+            }
+            point = PixelPoint{to_pixel((*at)->x * scale), to_pixel((*at)->y * scale)};
+        }
+        return platform.popup_menu(*window, *menu, point);
+    });
+    return shown ? ok(nullptr) : fail(shown.error());
+}
+
+Reply set_as_window_menu(MenuCall& mc) {
+    auto rid = mc.args.required<ResourceId>("rid");
+    if (!rid) return fail(rid.error());
+    auto label = mc.args.optional<std::string>("window");
+    if (!label) return fail(label.error());
+
+    auto window = chosen_window(mc, *label);
+    if (!window) return ok(nullptr);
+    auto menu = mc.table->get<MenuNode>(*rid, ResourceKind::Menu);
+    if (!menu) return fail(menu.error());
+    Platform& platform = mc.menus.services().platform;
+    return previous_menu(mc, call_on_main(platform, [&] { return platform.set_window_menu(*window, *menu); }));
+}
+
+Reply set_as_app_menu(MenuCall& mc) {
+    auto rid = mc.args.required<ResourceId>("rid");
+    if (!rid) return fail(rid.error());
+    auto menu = mc.table->get<MenuNode>(*rid, ResourceKind::Menu);
+    if (!menu) return fail(menu.error());
+    Platform& platform = mc.menus.services().platform;
+    return previous_menu(mc, call_on_main(platform, [&] { return platform.set_app_menu(*menu); }));
 }
 
 }  // namespace menu

@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_platform.hpp"
 
 #include "shell/desktop_platform.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/window_errors.hpp"
 #include "vornex/page_scripts.hpp"
 
@@ -203,14 +204,13 @@ WindowResult<int> GtkPlatform::run_event_loop() {
 }
 
 void GtkPlatform::exit(int code) {
-    if (!is_main_thread()) {
-        post([this, code] { exit(code); });
-        return;
-    }
-    if (quit_requested_) return;
-    exit_code_ = code;
-    quit_requested_ = true;
-    if (gtk_main_level() > 0) gtk_main_quit();
+    (void)run_on_main(*this, [this, code]() -> WindowResult<void> {
+        if (quit_requested_) return {};
+        exit_code_ = code;
+        quit_requested_ = true;
+        if (gtk_main_level() > 0) gtk_main_quit();
+        return {};
+    });
 }
 
 bool GtkPlatform::post(std::function<void()> task) {

@@ -1,5 +1,6 @@
 #include "shell/headless/headless_platform.hpp"
 
+#include "shell/main_thread.hpp"
 #include "shell/window_errors.hpp"
 #include "vornex/page_scripts.hpp"
 
@@ -59,6 +60,7 @@ WindowResult<void> HeadlessPlatform::create_event_loop(PlatformDelegate& delegat
 
 WindowResult<void> HeadlessPlatform::create_window(const WindowSetup& spec, const WebviewSetup& webview,
                                                    const RgbaImage&) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     SimulatedWindow w;
     w.title = spec.title;
     w.inner_size = {static_cast<std::uint32_t>(std::lround(spec.width)),
@@ -148,6 +150,7 @@ bool HeadlessPlatform::pump_until(const std::function<bool()>& done, std::chrono
 }
 
 WindowResult<void> HeadlessPlatform::evaluate_script(std::string_view webview, std::string script) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     std::lock_guard guard(lock_);
     evaluated_.push_back({std::string(webview), std::move(script)});
     return {};
@@ -182,42 +185,50 @@ bool HeadlessPlatform::request_close(std::string_view label) {
     if (!name) return std::unexpected(std::string(no_window))
 
 WindowResult<double> HeadlessPlatform::scale_factor(std::string_view label) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     VORNEX_FIND_WINDOW(w, label);
     return w->scale_factor;
 }
 
 WindowResult<PixelPoint> HeadlessPlatform::position(std::string_view label, Frame frame) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     VORNEX_FIND_WINDOW(w, label);
     return frame == Frame::Inner ? w->inner_position : w->outer_position;
 }
 
 WindowResult<PixelSize> HeadlessPlatform::size(std::string_view label, Frame frame) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     VORNEX_FIND_WINDOW(w, label);
     return frame == Frame::Inner ? w->inner_size : w->outer_size;
 }
 
 WindowResult<bool> HeadlessPlatform::flag(std::string_view label, WindowFlag which) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     VORNEX_FIND_WINDOW(w, label);
     return w->flags[which];
 }
 
 WindowResult<std::string> HeadlessPlatform::title(std::string_view label) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     VORNEX_FIND_WINDOW(w, label);
     return w->title;
 }
 
 WindowResult<Theme> HeadlessPlatform::theme(std::string_view label) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     VORNEX_FIND_WINDOW(w, label);
     return w->theme;
 }
 
 WindowResult<void> HeadlessPlatform::set_maximized(std::string_view label, bool maximized) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     VORNEX_FIND_WINDOW(w, label);
     w->flags[WindowFlag::Maximized] = maximized;
     return {};
 }
 
 WindowResult<std::optional<MonitorInfo>> HeadlessPlatform::current_monitor(std::string_view label) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     VORNEX_FIND_WINDOW(w, label);
     // The monitor that holds the window's centre.
     double cx = w->outer_position.x + w->outer_size.width / 2.0;
@@ -228,6 +239,7 @@ WindowResult<std::optional<MonitorInfo>> HeadlessPlatform::current_monitor(std::
 }
 
 WindowResult<std::optional<MonitorInfo>> HeadlessPlatform::primary_monitor() {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     if (query_failure_) return std::unexpected(*query_failure_);
     for (const auto& m : monitors_)
         if (m.position == PixelPoint{0, 0}) return m;
@@ -235,17 +247,20 @@ WindowResult<std::optional<MonitorInfo>> HeadlessPlatform::primary_monitor() {
 }
 
 WindowResult<std::vector<MonitorInfo>> HeadlessPlatform::available_monitors() {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     if (query_failure_) return std::unexpected(*query_failure_);
     return monitors_;
 }
 
 WindowResult<PixelPointF> HeadlessPlatform::cursor_position() {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     if (query_failure_) return std::unexpected(*query_failure_);
     if (!cursor_) return window_error(WindowError::NoCursor);
     return *cursor_;
 }
 
 WindowResult<PixelPoint> HeadlessPlatform::webview_position(std::string_view webview) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     if (query_failure_) return std::unexpected(*query_failure_);
     for (auto& [label, w] : windows_)
         if (w.webview == webview) return w.webview_position;
@@ -253,6 +268,7 @@ WindowResult<PixelPoint> HeadlessPlatform::webview_position(std::string_view web
 }
 
 WindowResult<PixelSize> HeadlessPlatform::webview_size(std::string_view webview) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     if (query_failure_) return std::unexpected(*query_failure_);
     for (auto& [label, w] : windows_)
         if (w.webview == webview) return w.webview_size.value_or(w.inner_size);
@@ -261,23 +277,27 @@ WindowResult<PixelSize> HeadlessPlatform::webview_size(std::string_view webview)
 
 WindowResult<std::shared_ptr<MenuNode>> HeadlessPlatform::set_window_menu(std::string_view label,
                                                                           std::shared_ptr<MenuNode> menu) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     VORNEX_FIND_WINDOW(w, label);
     return std::exchange(w->menu, std::move(menu));
 }
 
 WindowResult<std::shared_ptr<MenuNode>> HeadlessPlatform::set_app_menu(std::shared_ptr<MenuNode> menu) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     if (query_failure_) return std::unexpected(*query_failure_);
     return std::exchange(app_menu_, std::move(menu));
 }
 
 WindowResult<void> HeadlessPlatform::popup_menu(std::string_view label, std::shared_ptr<MenuNode> menu,
                                                 std::optional<PixelPoint> at) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     VORNEX_FIND_WINDOW(w, label);
     popups_.push_back({std::string(label), std::move(menu), at});
     return {};
 }
 
 void HeadlessPlatform::menu_changed(const std::shared_ptr<MenuNode>& node) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     changed_menus_.push_back(node);
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/main_thread.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/webview2_abi.hpp"
 #include "shell/win32/webview2_loader.hpp"
@@ -322,8 +323,9 @@ void WebView2Host::State::on_resource_requested(ICoreWebView2WebResourceRequeste
     Win32Platform& main = platform;
     platform.delegate().on_scheme_request(
         setup.label, std::move(core), [weak, pending, &main](SchemeResponse response) mutable {
-            main.run_on_main([weak, pending, response = std::move(response)]() mutable {
+            (void)run_on_main(main, [weak, pending, response = std::move(response)]() mutable -> WindowResult<void> {
                 if (auto self = weak.lock(); self && !self->closed) self->answer(*pending, std::move(response));
+                return {};
             });
         });
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/desktop_platform.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/win32/win32_dpi.hpp"
 #include "shell/win32/win32_drop.hpp"
 #include "shell/win32/win32_image.hpp"
@@ -261,21 +262,15 @@ void Win32Platform::fail_run(std::string message) {
     exit(0);  // the loop answers the failure, not this code
 }
 
-bool Win32Platform::run_on_main(std::function<void()> task) {
-    if (!is_main_thread()) return post(std::move(task));
-    task();
-    return true;
-}
 
 void Win32Platform::exit(int code) {
-    if (!is_main_thread()) {
-        post([this, code] { exit(code); });
-        return;
-    }
-    if (quit_requested_) return;
-    exit_code_ = code;
-    quit_requested_ = true;
-    PostQuitMessage(code);
+    (void)run_on_main(*this, [this, code]() -> WindowResult<void> {
+        if (quit_requested_) return {};
+        exit_code_ = code;
+        quit_requested_ = true;
+        PostQuitMessage(code);
+        return {};
+    });
 }
 
 bool Win32Platform::post(std::function<void()> task) {

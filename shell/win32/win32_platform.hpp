@@ -124,9 +124,6 @@ public:
     PlatformDelegate& delegate() { return *delegate_; }
     // A web view could not be created after all: ends the event loop, which answers `message`.
     void fail_run(std::string message);
-    // Runs `task` now on the main thread, or posts it there from any other; false when the loop
-    // has ended and it will never run.
-    bool run_on_main(std::function<void()> task);
     NativeWindow* find_window(std::string_view label);
     NativeWindow* find_window(HWND hwnd);
     NativeWindow* find_webview(std::string_view webview);

@@ -13,14 +13,8 @@
 namespace vornex::testing {
 
 // "plugin:probe|reply" answers whatever `answer` gives; it sees the call as a handler does.
-class ProbeNamespace : public CommandNamespace {
-public:
+struct Probe {
     std::function<Reply(Invocation&)> answer = [](Invocation&) { return ok(nullptr); };
-    bool handle(Invocation& call) override {
-        if (call.word != "reply") return false;
-        call.respond(answer(call));
-        return true;
-    }
 };
 
 inline constexpr std::string_view probe_command = "plugin:probe|reply";
@@ -34,8 +28,9 @@ inline AppManifest manifest_with_probe() {
 
 class BridgeHarness : public HeadlessHarness {
 public:
-    BridgeHarness() : HeadlessHarness(manifest_with_probe()), probe(std::make_shared<ProbeNamespace>()) {
-        shell().register_namespace("probe", probe);
+    BridgeHarness() : HeadlessHarness(manifest_with_probe()), probe(std::make_shared<Probe>()) {
+        shell().router().add(
+            "probe", CommandNamespace({{"reply", [probe = probe](Invocation& call) { return probe->answer(call); }}}));
     }
 
     // The headers of a well-formed JSON call from the application's page.
@@ -98,7 +93,7 @@ public:
         return platform().take_evaluated();
     }
 
-    std::shared_ptr<ProbeNamespace> probe;
+    std::shared_ptr<Probe> probe;
 };
 
 inline std::string body_text(const SchemeResponse& response) {

@@ -60,7 +60,7 @@ TEST(PageChannel, IndexedMessagesAreWrappedAndLargeOnesParked) {
     BridgeHarness h;
     const Json large = Json::array({std::string(8200, 'x')});
     {
-        PageChannel channel(h.shell(), "main", 9, PageChannel::Flavour::Indexed);
+        PageChannel channel(h.platform(), h.shell().channel_data(), "main", 9, PageChannel::Flavour::Indexed);
         channel.send(Json{{"a", 1}});
         channel.send(Bytes{1, 2});
         channel.send(large);
@@ -83,7 +83,7 @@ TEST(PageChannel, IndexedMessagesAreWrappedAndLargeOnesParked) {
 TEST(PageChannel, EndMarkerCarriesTheNumberOfMessagesSent) {
     BridgeHarness h;
     {
-        PageChannel channel(h.shell(), "main", 4, PageChannel::Flavour::Indexed);
+        PageChannel channel(h.platform(), h.shell().channel_data(), "main", 4, PageChannel::Flavour::Indexed);
         for (int i = 0; i < 3; ++i) channel.send(Json(i));
     }
     auto scripts = h.platform().take_evaluated();
@@ -94,7 +94,7 @@ TEST(PageChannel, EndMarkerCarriesTheNumberOfMessagesSent) {
 TEST(PageChannel, PlainReplyChannelsSendBareValuesAndNoEndMarker) {
     BridgeHarness h;
     {
-        PageChannel channel(h.shell(), "main", 3, PageChannel::Flavour::PlainReply);
+        PageChannel channel(h.platform(), h.shell().channel_data(), "main", 3, PageChannel::Flavour::PlainReply);
         channel.send(Json{{"a", 1}});
         channel.send(Bytes{5});
         channel.send(Json::array({std::string(9000, 'y')}));
@@ -108,7 +108,8 @@ TEST(PageChannel, PlainReplyChannelsSendBareValuesAndNoEndMarker) {
 
 TEST(PageChannel, SendsFromWorkersReachThePageInOrderAndAReleaseAfterTheLoopIsHarmless) {
     BridgeHarness h;
-    auto channel = std::make_shared<PageChannel>(h.shell(), "main", 1, PageChannel::Flavour::Indexed);
+    auto channel =
+        std::make_shared<PageChannel>(h.platform(), h.shell().channel_data(), "main", 1, PageChannel::Flavour::Indexed);
     std::atomic<bool> sent{false};
     h.shell().workers().submit([&, channel] {
         for (int i = 0; i < 3; ++i) channel->send(Json(i));

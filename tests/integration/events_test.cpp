@@ -224,7 +224,7 @@ TEST(BuiltinEvents, CloseRequestIsVetoedOnlyByAListenerAimedAtTheWindow) {
         EventsHarness h;
         auto id = h.listen(close_requested, c.listener);
         EXPECT_EQ(h.platform().request_close("main"), c.closes) << c.listener.to_json();
-        EXPECT_EQ(h.shell().has_window("main"), !c.closes);
+        EXPECT_EQ(h.shell().windows().has_window("main"), !c.closes);
         auto scripts = h.deliveries();
         bool delivered = EventFilter::window_event("main").passes(c.listener);
         ASSERT_FALSE(scripts.empty() && delivered) << c.listener.to_json();

@@ -42,7 +42,7 @@ public:
         request.body = std::move(body);
         request.invoke_key = key.value_or(invoke_key());
         auto reply = std::make_shared<std::optional<Reply>>();
-        shell_->invoke(webview, std::move(request), [reply, this](Reply r) {
+        shell_->router().invoke(webview, std::move(request), [reply, this](Reply r) {
             // Replies may come from a worker; hand them to the main thread like a transport would.
             platform_.post([reply, r = std::move(r)]() mutable { *reply = std::move(r); });
         });

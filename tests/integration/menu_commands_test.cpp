@@ -23,8 +23,8 @@ protected:
 
     // The node behind `[rid, id(, kind)]`.
     std::shared_ptr<MenuNode> node(const Json& ref, MenuKind kind) {
-        auto found =
-            h.shell().webview_resources("main")->get<MenuNode>(ref[0].get<ResourceId>(), resource_kind_of(kind));
+        auto found = h.shell().windows().webview_resources("main")->get<MenuNode>(ref[0].get<ResourceId>(),
+                                                                                  resource_kind_of(kind));
         EXPECT_TRUE(found) << ref;
         return found ? *found : nullptr;
     }

@@ -17,7 +17,7 @@ protected:
     }
     Json ok(const std::string& word, Json body) { return h.ok_json("plugin:menu|" + word, std::move(body)); }
     std::shared_ptr<MenuNode> node(const Json& ref, ResourceKind kind) {
-        return h.shell().webview_resources("main")->get<MenuNode>(ref[0].get<ResourceId>(), kind).value();
+        return h.shell().windows().webview_resources("main")->get<MenuNode>(ref[0].get<ResourceId>(), kind).value();
     }
     // The scripts that reached the page since the last look.
     std::vector<std::string> page_scripts() {

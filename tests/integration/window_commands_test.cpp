@@ -230,7 +230,8 @@ TEST(WindowCommands, ClosedEventLoopIsARuntimeError) {
     request.page_url = testing::app_page_url();
     request.body = Json::object();
     request.invoke_key = h.invoke_key();
-    h.shell().invoke("main", std::move(request), [&answer](Reply reply) { answer.set_value(std::move(reply)); });
+    h.shell().router().invoke("main", std::move(request),
+                              [&answer](Reply reply) { answer.set_value(std::move(reply)); });
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     auto reply = answered.get();
     ASSERT_FALSE(reply.has_value());
@@ -248,7 +249,8 @@ TEST(WindowCommands, QueryDroppedByTheEndingLoopIsARuntimeError) {
     request.page_url = testing::app_page_url();
     request.body = Json::object();
     request.invoke_key = h.invoke_key();
-    h.shell().invoke("main", std::move(request), [&answer](Reply reply) { answer.set_value(std::move(reply)); });
+    h.shell().router().invoke("main", std::move(request),
+                              [&answer](Reply reply) { answer.set_value(std::move(reply)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     h.platform().exit(0);
     h.platform().run_event_loop();

@@ -1,5 +1,5 @@
 // The resource table: typed lookups, duplicate filing and release on close.
-#include "commands/resource_table.hpp"
+#include "shell/resource_table.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/resource_table.hpp"
+#include "shell/resource_table.hpp"
 
 #include "support/format.hpp"
 #include "support/random.hpp"

@@ -1,0 +1,52 @@
+#pragma once
+// The request path shared by both transports: the invoke-key check, authorisation, and dispatch
+// to the command the call names, on the main thread or the worker pool as the command says.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "access/authorisation.hpp"
+#include "bridge/bridge_request.hpp"
+#include "bridge/invocation.hpp"
+#include "bridge/invoke_key.hpp"
+#include "shell/window_registry.hpp"
+#include "shell/worker_pool.hpp"
+
+namespace vornex {
+
+class Router {
+public:
+    Router(InvokeKey key, std::optional<url::Url> app_base, AccessTable access, const WindowRegistry& windows,
+           WorkerPool& workers);
+
+    // Command namespaces, in registration order (which is also the order of their page scripts).
+    void add(std::string_view name, CommandNamespace commands);
+    const CommandNamespace* find(std::string_view name) const;
+    const std::vector<std::pair<std::string, std::unique_ptr<const CommandNamespace>>>& namespaces() const {
+        return namespaces_;
+    }
+
+    // One call from the page. The caller has found the sending web view. A call with a wrong key
+    // is dropped: `reply` never runs.
+    void invoke(std::string_view webview, BridgeRequest request, std::function<void(Reply)> reply) const;
+
+    // The registry the transports check the sending web view against.
+    const WindowRegistry& windows() const { return windows_; }
+    const InvokeKey& invoke_key() const { return key_; }
+
+private:
+    void dispatch(std::string_view webview, BridgeRequest request, std::function<void(Reply)> reply) const;
+
+    InvokeKey key_;
+    OriginClassifier origins_;
+    AccessControl access_;
+    const WindowRegistry& windows_;
+    WorkerPool& workers_;
+    std::vector<std::pair<std::string, std::unique_ptr<const CommandNamespace>>> namespaces_;
+};
+
+}  // namespace vornex
