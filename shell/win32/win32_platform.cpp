@@ -262,7 +262,6 @@ void Win32Platform::fail_run(std::string message) {
     exit(0);  // the loop answers the failure, not this code
 }
 
-
 void Win32Platform::exit(int code) {
     (void)run_on_main(*this, [this, code]() -> WindowResult<void> {
         if (quit_requested_) return {};
