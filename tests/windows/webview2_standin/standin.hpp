@@ -29,8 +29,6 @@ using namespace vornex::webview2;
 std::string narrow(std::wstring_view text);
 std::wstring widen(std::string_view text);
 std::string narrow_or_null(const wchar_t* text);  // "" for null
-// A CoTaskMemAlloc'd copy, as every LPWSTR result is.
-LPWSTR co_string(std::wstring_view text);
 std::string iid_text(REFIID iid);
 
 // ---- the UI thread's queue ----

@@ -6,17 +6,18 @@
 #include <objbase.h>
 #include <shlwapi.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "shell/win32/com.hpp"
 #include "shell/win32/webview2_abi.hpp"
 
 using namespace vornex::webview2;
+using vornex::win32::co_task_copy;
+using vornex::win32::ComObject;
+using vornex::win32::make_handler;
 
 namespace {
 
@@ -26,81 +27,32 @@ ICoreWebView2Controller* controller = nullptr;
 ICoreWebView2* webview = nullptr;
 const UINT answer_message = WM_APP + 1;
 
-// A handler object whose Invoke runs a lambda.
-template <class Interface, class... Args>
-class Handler final : public Interface {
-public:
-    Handler(const GUID& iid, std::function<HRESULT(Args...)> body) : iid_(iid), body_(std::move(body)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IUnknown || riid == iid_) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (!left) delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return body_(args...); }
-
-private:
-    GUID iid_;
-    std::function<HRESULT(Args...)> body_;
-    std::atomic<ULONG> refs_{1};
-};
-
-LPWSTR co_copy(const wchar_t* text) {
-    auto size = (wcslen(text) + 1) * sizeof(wchar_t);
-    auto* out = static_cast<LPWSTR>(CoTaskMemAlloc(size));
-    memcpy(out, text, size);
-    return out;
+// What the options object answers: a CoTaskMemAlloc'd copy of a string (null for none), or a flag.
+HRESULT give(const wchar_t* text, LPWSTR* value) {
+    *value = text ? co_task_copy(text) : nullptr;
+    return S_OK;
+}
+HRESULT give(BOOL flag, BOOL* value) {
+    *value = flag;
+    return S_OK;
 }
 
-class Options final : public ICoreWebView2EnvironmentOptions {
+class Options final : public ComObject<ICoreWebView2EnvironmentOptions, IID_ICoreWebView2EnvironmentOptions> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IUnknown || riid == IID_ICoreWebView2EnvironmentOptions) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (!left) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
-        *value = co_copy(L"--standin-host");
-        return S_OK;
+        return give(L"--standin-host", value);
     }
     HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
-        *value = nullptr;
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give(nullptr, value); }
     HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
-        *value = co_copy(L"86.0.616.0");
-        return S_OK;
+        return give(L"86.0.616.0", value);
     }
     HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
-        *allow = FALSE;
-        return S_OK;
+        return give(FALSE, allow);
     }
     HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return E_NOTIMPL; }
-
-private:
-    std::atomic<ULONG> refs_{1};
 };
 
 struct Answer {
@@ -173,13 +125,13 @@ void add_script(std::size_t index) {
         webview->Navigate(L"https://app.example/");
         return;
     }
-    webview->AddScriptToExecuteOnDocumentCreated(
-        scripts[index],
-        new Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
-            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [index](HRESULT, LPCWSTR) {
-                add_script(index + 1);
-                return S_OK;
-            }));
+    auto added =
+        make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                     IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([index](HRESULT, LPCWSTR) {
+            add_script(index + 1);
+            return S_OK;
+        });
+    webview->AddScriptToExecuteOnDocumentCreated(scripts[index], added.get());
 }
 
 HRESULT on_controller(HRESULT result, ICoreWebView2Controller* made) {
@@ -199,22 +151,21 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* made) {
     settings->put_AreDevToolsEnabled(FALSE);
     settings->Release();
     EventRegistrationToken token{};
-    webview->add_WebResourceRequested(new Handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
-                                                  ICoreWebView2WebResourceRequestedEventArgs*>(
-                                          IID_ICoreWebView2WebResourceRequestedEventHandler, on_request),
-                                      &token);
-    webview->add_WebMessageReceived(new Handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-                                                ICoreWebView2WebMessageReceivedEventArgs*>(
-                                        IID_ICoreWebView2WebMessageReceivedEventHandler,
-                                        [](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                                            LPWSTR text = nullptr;
-                                            args->TryGetWebMessageAsString(&text);
-                                            std::wstring script = L"received(" + std::wstring(text ? text : L"") + L")";
-                                            CoTaskMemFree(text);
-                                            sender->ExecuteScript(script.c_str(), nullptr);
-                                            return S_OK;
-                                        }),
-                                    &token);
+    auto requested =
+        make_handler<ICoreWebView2WebResourceRequestedEventHandler, IID_ICoreWebView2WebResourceRequestedEventHandler>(
+            on_request);
+    webview->add_WebResourceRequested(requested.get(), &token);
+    auto received =
+        make_handler<ICoreWebView2WebMessageReceivedEventHandler, IID_ICoreWebView2WebMessageReceivedEventHandler>(
+            [](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                LPWSTR text = nullptr;
+                args->TryGetWebMessageAsString(&text);
+                std::wstring script = L"received(" + std::wstring(text ? text : L"") + L")";
+                CoTaskMemFree(text);
+                sender->ExecuteScript(script.c_str(), nullptr);
+                return S_OK;
+            });
+    webview->add_WebMessageReceived(received.get(), &token);
     webview->AddWebResourceRequestedFilter(L"http://ipc.localhost/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     add_script(0);
     return S_OK;
@@ -270,25 +221,23 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "no runtime export\n");
         return 3;
     }
-    auto* options = new Options();
-    HRESULT result = create(
-        true, runtime_type_evergreen, argv[2], options,
-        new Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>(
-            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-            [](HRESULT code, ICoreWebView2Environment* made) {
-                if (FAILED(code)) {
-                    PostQuitMessage(4);
-                    return S_OK;
-                }
-                environment = made;
-                environment->AddRef();
-                environment->CreateCoreWebView2Controller(
-                    main_window, new Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                                             ICoreWebView2Controller*>(
-                                     IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, on_controller));
+    auto options = vornex::win32::ComRef<Options>::adopt(new Options());
+    auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [](HRESULT code, ICoreWebView2Environment* made) {
+            if (FAILED(code)) {
+                PostQuitMessage(4);
                 return S_OK;
-            }));
-    options->Release();
+            }
+            environment = made;
+            environment->AddRef();
+            auto controller_made =
+                make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                             IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(on_controller);
+            environment->CreateCoreWebView2Controller(main_window, controller_made.get());
+            return S_OK;
+        });
+    HRESULT result = create(true, runtime_type_evergreen, argv[2], options.get(), created.get());
     if (FAILED(result)) {
         std::fprintf(stderr, "environment failed: %08lx\n", static_cast<unsigned long>(result));
         return 5;

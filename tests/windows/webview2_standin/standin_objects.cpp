@@ -7,52 +7,19 @@
 #include <cctype>
 #include <cwchar>
 #include <memory>
+#include <type_traits>
 
+#include "shell/win32/com.hpp"
 #include "tests/windows/webview2_standin/standin.hpp"
 
 namespace vornex::standin {
 namespace {
 
+using win32::co_task_copy;
+using win32::ComRef;
+using win32::CoString;
+
 std::atomic<long> live_objects{0};
-
-// Holds one reference.
-template <class T>
-class Ref {
-public:
-    Ref() = default;
-    static Ref adopt(T* raw) {
-        Ref ref;
-        ref.raw_ = raw;
-        return ref;
-    }
-    static Ref share(T* raw) {
-        if (raw) raw->AddRef();
-        return adopt(raw);
-    }
-    Ref(const Ref& other) : raw_(other.raw_) {
-        if (raw_) raw_->AddRef();
-    }
-    Ref(Ref&& other) noexcept : raw_(std::exchange(other.raw_, nullptr)) {}
-    Ref& operator=(Ref other) noexcept {
-        std::swap(raw_, other.raw_);
-        return *this;
-    }
-    ~Ref() { reset(); }
-    void reset() {
-        if (auto* raw = std::exchange(raw_, nullptr)) raw->Release();
-    }
-    T* get() const { return raw_; }
-    T* operator->() const { return raw_; }
-    explicit operator bool() const { return raw_ != nullptr; }
-    // A new reference for an out-parameter.
-    T* lend() const {
-        if (raw_) raw_->AddRef();
-        return raw_;
-    }
-
-private:
-    T* raw_ = nullptr;
-};
 
 // The IUnknown part: QueryInterface answers IUnknown and the IIDs of the chain the object
 // implements, and records every other IID the host asked for.
@@ -93,28 +60,113 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
+// ---- values across the interfaces ----
+// `give` fills the host's out-parameter: a string as a CoTaskMemAlloc'd copy, an object with a
+// reference of the host's own, anything else as it is. `take` keeps a value the host set.
+
+HRESULT give(bool value, BOOL* out) {
+    if (!out) return E_POINTER;
+    *out = value ? TRUE : FALSE;
+    return S_OK;
+}
+HRESULT give(const std::wstring& value, LPWSTR* out) {
+    if (!out) return E_POINTER;
+    *out = co_task_copy(value);
+    return S_OK;
+}
+HRESULT give(std::string_view value, LPWSTR* out) {
+    return give(widen(value), out);
+}
+template <class T, class Out>
+HRESULT give(const ComRef<T>& ref, Out** out) {
+    if (!out) return E_POINTER;
+    *out = ref.get();
+    if (*out) (*out)->AddRef();
+    return S_OK;
+}
+template <class T>
+HRESULT give(const T& value, T* out) {
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+HRESULT take(BOOL value, bool& into) {
+    into = value != FALSE;
+    return S_OK;
+}
+HRESULT take(LPCWSTR value, std::string& into) {
+    if (!value) return E_POINTER;
+    into = narrow(value);
+    return S_OK;
+}
+template <class T>
+HRESULT take(T* value, ComRef<T>& into) {
+    into = ComRef<T>::share(value);
+    return S_OK;
+}
+template <class T>
+HRESULT take(const T& value, T& into) {
+    into = value;
+    return S_OK;
+}
+
+// How a value the host set stands in the runtime's record.
+Json recorded(const COREWEBVIEW2_COLOR& color) {
+    return Json::array({color.A, color.R, color.G, color.B});
+}
+template <class T>
+Json recorded(const T& value) {
+    if constexpr (std::is_enum_v<T>)
+        return int(value);
+    else
+        return value;
+}
+
+// The methods below are made by macros because COM names every slot: the macros only name the
+// slot and record the call; the work is done by `give`, `take` and the event lists.
+
 // A slot the stand-in does not serve.
 #define STANDIN_STUB(method, ...)                            \
     HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override { \
         return stub(#method);                                \
     }
 
-HRESULT give_bool(bool value, BOOL* out) {
-    if (!out) return E_POINTER;
-    *out = value ? TRUE : FALSE;
-    return S_OK;
-}
-HRESULT give_string(std::string_view value, LPWSTR* out) {
-    if (!out) return E_POINTER;
-    *out = co_string(widen(value));
-    return S_OK;
-}
-template <class T>
-HRESULT lend(const Ref<T>& ref, T** out) {
-    if (!out) return E_POINTER;
-    *out = ref.lend();
-    return S_OK;
-}
+// A property the host reads: get_<name> fills a `Type` with `value`.
+#define STANDIN_GETTER(name, Type, value)                      \
+    HRESULT STDMETHODCALLTYPE get_##name(Type* out) override { \
+        call("get_" #name);                                    \
+        return give(value, out);                               \
+    }
+
+// A property the host reads and sets, kept in `member`; put_<name> takes an `In`.
+#define STANDIN_PROPERTY(name, Type, In, member)              \
+    STANDIN_GETTER(name, Type, member)                        \
+    HRESULT STDMETHODCALLTYPE put_##name(In value) override { \
+        call("put_" #name);                                   \
+        return take(value, member);                           \
+    }
+
+// A controller property kept in `member`, shown as `key` in the controller's record once set.
+#define STANDIN_RECORDED_PROPERTY(name, Type, member, key)      \
+    STANDIN_GETTER(name, Type, member)                          \
+    HRESULT STDMETHODCALLTYPE put_##name(Type value) override { \
+        call("put_" #name);                                     \
+        take(value, member);                                    \
+        runtime().controller[key] = recorded(member);           \
+        return S_OK;                                            \
+    }
+
+// An event: add_<name> and remove_<name> keep the host's `Handler`s in the event list `list`.
+#define STANDIN_EVENT(name, Handler, list)                                                           \
+    HRESULT STDMETHODCALLTYPE add_##name(Handler* handler, EventRegistrationToken* token) override { \
+        call("add_" #name);                                                                          \
+        return list.add(handler, token);                                                             \
+    }                                                                                                \
+    HRESULT STDMETHODCALLTYPE remove_##name(EventRegistrationToken token) override {                 \
+        call("remove_" #name);                                                                       \
+        return list.remove(token);                                                                   \
+    }
 
 bool same_name(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -129,15 +181,21 @@ public:
     HRESULT add(Handler* handler, EventRegistrationToken* token) {
         if (!handler || !token) return E_INVALIDARG;
         token->value = next_token_++;
-        entries_.emplace_back(token->value, Ref<Handler>::share(handler));
+        entries_.emplace_back(token->value, ComRef<Handler>::share(handler));
         return S_OK;
+    }
+    // A list of events the stand-in never raises keeps its handlers as IUnknown, whatever their
+    // interface (some of them are only declared, so no conversion can be named).
+    template <class Other>
+    requires std::is_same_v<Handler, IUnknown> HRESULT add(Other* handler, EventRegistrationToken* token) {
+        return add(reinterpret_cast<IUnknown*>(handler), token);
     }
     HRESULT remove(EventRegistrationToken token) {
         std::erase_if(entries_, [&](const auto& entry) { return entry.first == token.value; });
         return S_OK;
     }
-    std::vector<Ref<Handler>> handlers() const {
-        std::vector<Ref<Handler>> out;
+    std::vector<ComRef<Handler>> handlers() const {
+        std::vector<ComRef<Handler>> out;
         for (const auto& entry : entries_) out.push_back(entry.second);
         return out;
     }
@@ -146,7 +204,7 @@ public:
 
 private:
     static inline std::int64_t next_token_ = 1;
-    std::vector<std::pair<std::int64_t, Ref<Handler>>> entries_;
+    std::vector<std::pair<std::int64_t, ComRef<Handler>>> entries_;
 };
 
 // ---- headers ----
@@ -162,18 +220,15 @@ public:
         call("GetCurrentHeader");
         if (!name || !value) return E_POINTER;
         if (at_ >= headers_.size()) return HRESULT_FROM_WIN32(ERROR_INVALID_INDEX);
-        *name = co_string(widen(headers_[at_].first));
-        *value = co_string(widen(headers_[at_].second));
+        *name = co_task_copy(widen(headers_[at_].first));
+        *value = co_task_copy(widen(headers_[at_].second));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* has) override {
-        call("get_HasCurrentHeader");
-        return give_bool(at_ < headers_.size(), has);
-    }
+    STANDIN_GETTER(HasCurrentHeader, BOOL, at_ < headers_.size())
     HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has) override {
         call("MoveNext");
         if (at_ < headers_.size()) ++at_;
-        return give_bool(at_ < headers_.size(), has);
+        return give(at_ < headers_.size(), has);
     }
 
 private:
@@ -192,97 +247,81 @@ ICoreWebView2HttpHeadersCollectionIterator* iterate(Headers headers) {
     return new HeaderIterator(std::move(headers));
 }
 
-class RequestHeaders final : public Object<ICoreWebView2HttpRequestHeaders, IID_ICoreWebView2HttpRequestHeaders> {
+// What the request's and the response's header collections have in common: the reading methods.
+template <class Interface, const GUID& Iid>
+class HeaderCollection : public Object<Interface, Iid> {
 public:
-    explicit RequestHeaders(SharedHeaders headers)
-        : Object("ICoreWebView2HttpRequestHeaders"), headers_(std::move(headers)) {}
+    HeaderCollection(const char* name, SharedHeaders headers)
+        : Object<Interface, Iid>(name), headers_(std::move(headers)) {}
     HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
-        call("GetHeader");
+        this->call("GetHeader");
         if (!name || !value) return E_POINTER;
         auto found = matching(*headers_, narrow(name));
         if (found.empty()) {
             *value = nullptr;
             return E_INVALIDARG;
         }
-        *value = co_string(widen(found.front().second));
+        *value = co_task_copy(widen(found.front().second));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
-        call("GetHeaders");
+        this->call("GetHeaders");
         if (!name || !iterator) return E_POINTER;
         *iterator = iterate(matching(*headers_, narrow(name)));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* value) override {
-        call("Contains");
+        this->call("Contains");
         if (!name) return E_POINTER;
-        return give_bool(!matching(*headers_, narrow(name)).empty(), value);
+        return give(!matching(*headers_, narrow(name)).empty(), value);
     }
+    HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
+        this->call("GetIterator");
+        if (!iterator) return E_POINTER;
+        *iterator = iterate(*headers_);
+        return S_OK;
+    }
+
+protected:
+    void remove_all(LPCWSTR name) {
+        std::erase_if(*headers_, [&](const auto& h) { return same_name(h.first, narrow(name)); });
+    }
+    void append(LPCWSTR name, LPCWSTR value) { headers_->emplace_back(narrow(name), narrow(value)); }
+
+    SharedHeaders headers_;
+};
+
+class RequestHeaders final
+    : public HeaderCollection<ICoreWebView2HttpRequestHeaders, IID_ICoreWebView2HttpRequestHeaders> {
+public:
+    explicit RequestHeaders(SharedHeaders headers)
+        : HeaderCollection("ICoreWebView2HttpRequestHeaders", std::move(headers)) {}
     HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override {
         call("SetHeader");
         if (!name || !value) return E_POINTER;
-        std::erase_if(*headers_, [&](const auto& h) { return same_name(h.first, narrow(name)); });
-        headers_->emplace_back(narrow(name), narrow(value));
+        remove_all(name);
+        append(name, value);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR name) override {
         call("RemoveHeader");
         if (!name) return E_POINTER;
-        std::erase_if(*headers_, [&](const auto& h) { return same_name(h.first, narrow(name)); });
+        remove_all(name);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
-        call("GetIterator");
-        if (!iterator) return E_POINTER;
-        *iterator = iterate(*headers_);
-        return S_OK;
-    }
-
-private:
-    SharedHeaders headers_;
 };
 
-class ResponseHeaders final : public Object<ICoreWebView2HttpResponseHeaders, IID_ICoreWebView2HttpResponseHeaders> {
+class ResponseHeaders final
+    : public HeaderCollection<ICoreWebView2HttpResponseHeaders, IID_ICoreWebView2HttpResponseHeaders> {
 public:
     explicit ResponseHeaders(SharedHeaders headers)
-        : Object("ICoreWebView2HttpResponseHeaders"), headers_(std::move(headers)) {}
+        : HeaderCollection("ICoreWebView2HttpResponseHeaders", std::move(headers)) {}
     HRESULT STDMETHODCALLTYPE AppendHeader(LPCWSTR name, LPCWSTR value) override {
         call("AppendHeader");
         if (!name || !value) return E_POINTER;
-        headers_->emplace_back(narrow(name), narrow(value));
+        append(name, value);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* value) override {
-        call("Contains");
-        if (!name) return E_POINTER;
-        return give_bool(!matching(*headers_, narrow(name)).empty(), value);
-    }
-    HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
-        call("GetHeader");
-        if (!name || !value) return E_POINTER;
-        auto found = matching(*headers_, narrow(name));
-        if (found.empty()) {
-            *value = nullptr;
-            return E_INVALIDARG;
-        }
-        *value = co_string(widen(found.front().second));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
-        call("GetHeaders");
-        if (!name || !iterator) return E_POINTER;
-        *iterator = iterate(matching(*headers_, narrow(name)));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
-        call("GetIterator");
-        if (!iterator) return E_POINTER;
-        *iterator = iterate(*headers_);
-        return S_OK;
-    }
-
-private:
-    SharedHeaders headers_;
 };
 
 // "Name: value\r\nName: value", the form CreateWebResourceResponse takes; "\n" alone also ends a line.
@@ -311,43 +350,19 @@ Headers parse_header_block(std::string_view block) {
 
 // ---- request, response, deferral ----
 
+// ---- request, response, deferral ----
+
 class Request final : public Object<ICoreWebView2WebResourceRequest, IID_ICoreWebView2WebResourceRequest> {
 public:
-    Request(std::string uri, std::string method, Headers headers, Ref<IStream> content)
+    Request(std::string uri, std::string method, Headers headers, ComRef<IStream> content)
         : Object("ICoreWebView2WebResourceRequest"),
           uri_(std::move(uri)),
           method_(std::move(method)),
           headers_(std::make_shared<Headers>(std::move(headers))),
           content_(std::move(content)) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-        call("get_Uri");
-        return give_string(uri_, uri);
-    }
-    HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR uri) override {
-        call("put_Uri");
-        if (!uri) return E_POINTER;
-        uri_ = narrow(uri);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
-        call("get_Method");
-        return give_string(method_, method);
-    }
-    HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR method) override {
-        call("put_Method");
-        if (!method) return E_POINTER;
-        method_ = narrow(method);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
-        call("get_Content");
-        return lend(content_, content);
-    }
-    HRESULT STDMETHODCALLTYPE put_Content(IStream* content) override {
-        call("put_Content");
-        content_ = Ref<IStream>::share(content);
-        return S_OK;
-    }
+    STANDIN_PROPERTY(Uri, LPWSTR, LPCWSTR, uri_)
+    STANDIN_PROPERTY(Method, LPWSTR, LPCWSTR, method_)
+    STANDIN_PROPERTY(Content, IStream*, IStream*, content_)
     HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
         call("get_Headers");
         if (!headers) return E_POINTER;
@@ -359,56 +374,29 @@ private:
     std::string uri_;
     std::string method_;
     SharedHeaders headers_;
-    Ref<IStream> content_;
+    ComRef<IStream> content_;
 };
 
 class Response final : public Object<ICoreWebView2WebResourceResponse, IID_ICoreWebView2WebResourceResponse> {
 public:
-    Response(Ref<IStream> content, int status, std::string reason, Headers headers)
+    Response(ComRef<IStream> content, int status, std::string reason, Headers headers)
         : Object("ICoreWebView2WebResourceResponse"),
           content_(std::move(content)),
           status_(status),
           reason_(std::move(reason)),
           headers_(std::make_shared<Headers>(std::move(headers))) {}
-    HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
-        call("get_Content");
-        return lend(content_, content);
-    }
-    HRESULT STDMETHODCALLTYPE put_Content(IStream* content) override {
-        call("put_Content");
-        content_ = Ref<IStream>::share(content);
-        return S_OK;
-    }
+    STANDIN_PROPERTY(Content, IStream*, IStream*, content_)
     HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpResponseHeaders** headers) override {
         call("get_Headers");
         if (!headers) return E_POINTER;
         *headers = new ResponseHeaders(headers_);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override {
-        call("get_StatusCode");
-        if (!status) return E_POINTER;
-        *status = status_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_StatusCode(int status) override {
-        call("put_StatusCode");
-        status_ = status;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* reason) override {
-        call("get_ReasonPhrase");
-        return give_string(reason_, reason);
-    }
-    HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR reason) override {
-        call("put_ReasonPhrase");
-        if (!reason) return E_POINTER;
-        reason_ = narrow(reason);
-        return S_OK;
-    }
+    STANDIN_PROPERTY(StatusCode, int, int, status_)
+    STANDIN_PROPERTY(ReasonPhrase, LPWSTR, LPCWSTR, reason_)
 
 private:
-    Ref<IStream> content_;
+    ComRef<IStream> content_;
     int status_;
     std::string reason_;
     SharedHeaders headers_;
@@ -420,7 +408,7 @@ struct Pending {
     bool deferral_taken = false;
     bool completed = false;  // the deferral's Complete ran
     bool answered = false;   // `done` ran
-    Ref<ICoreWebView2WebResourceResponse> response;
+    ComRef<ICoreWebView2WebResourceResponse> response;
     std::function<void(RequestOutcome)> done;
 };
 
@@ -481,32 +469,24 @@ void answer(const std::shared_ptr<Pending>& pending) {
     if (auto& response = pending->response) {
         PageResponse out;
         response->get_StatusCode(&out.status);
-        LPWSTR reason = nullptr;
-        if (SUCCEEDED(response->get_ReasonPhrase(&reason))) out.reason = narrow_or_null(reason);
-        CoTaskMemFree(reason);
-        Ref<ICoreWebView2HttpResponseHeaders> headers;
-        ICoreWebView2HttpResponseHeaders* raw_headers = nullptr;
-        if (SUCCEEDED(response->get_Headers(&raw_headers)))
-            headers = Ref<ICoreWebView2HttpResponseHeaders>::adopt(raw_headers);
-        ICoreWebView2HttpHeadersCollectionIterator* raw_iterator = nullptr;
-        if (headers && SUCCEEDED(headers->GetIterator(&raw_iterator))) {
-            auto iterator = Ref<ICoreWebView2HttpHeadersCollectionIterator>::adopt(raw_iterator);
+        CoString reason;
+        if (SUCCEEDED(response->get_ReasonPhrase(reason.put()))) out.reason = narrow(reason.get());
+        ComRef<ICoreWebView2HttpResponseHeaders> headers;
+        ComRef<ICoreWebView2HttpHeadersCollectionIterator> iterator;
+        if (SUCCEEDED(response->get_Headers(headers.put())) && headers &&
+            SUCCEEDED(headers->GetIterator(iterator.put())) && iterator) {
             BOOL has = FALSE;
             while (SUCCEEDED(iterator->get_HasCurrentHeader(&has)) && has) {
-                LPWSTR name = nullptr;
-                LPWSTR value = nullptr;
-                if (SUCCEEDED(iterator->GetCurrentHeader(&name, &value)))
-                    out.headers.emplace_back(narrow_or_null(name), narrow_or_null(value));
-                CoTaskMemFree(name);
-                CoTaskMemFree(value);
+                CoString name;
+                CoString value;
+                if (SUCCEEDED(iterator->GetCurrentHeader(name.put(), value.put())))
+                    out.headers.emplace_back(narrow(name.get()), narrow(value.get()));
                 iterator->MoveNext(&has);
             }
         }
-        IStream* content = nullptr;
-        if (SUCCEEDED(response->get_Content(&content)) && content) {
-            read_body(content, out, pending->discard_body);
-            content->Release();
-        }
+        ComRef<IStream> content;
+        if (SUCCEEDED(response->get_Content(content.put())) && content)
+            read_body(content.get(), out, pending->discard_body);
         outcome.response = std::move(out);
     }
     pending->response.reset();
@@ -516,26 +496,20 @@ void answer(const std::shared_ptr<Pending>& pending) {
 class RequestedArgs final
     : public Object<ICoreWebView2WebResourceRequestedEventArgs, IID_ICoreWebView2WebResourceRequestedEventArgs> {
 public:
-    RequestedArgs(Ref<ICoreWebView2WebResourceRequest> request, int context, std::shared_ptr<Pending> pending)
+    RequestedArgs(ComRef<ICoreWebView2WebResourceRequest> request, int context, std::shared_ptr<Pending> pending)
         : Object("ICoreWebView2WebResourceRequestedEventArgs"),
           request_(std::move(request)),
           context_(context),
           pending_(std::move(pending)) {}
-    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
-        call("get_Request");
-        return lend(request_, request);
-    }
-    HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** response) override {
-        call("get_Response");
-        return lend(pending_->response, response);
-    }
+    STANDIN_GETTER(Request, ICoreWebView2WebResourceRequest*, request_)
+    STANDIN_GETTER(Response, ICoreWebView2WebResourceResponse*, pending_->response)
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
         call("put_Response");
         if (pending_->completed || pending_->answered) {
             fault("put_Response after the request was answered");
             return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
         }
-        pending_->response = Ref<ICoreWebView2WebResourceResponse>::share(response);
+        pending_->response = ComRef<ICoreWebView2WebResourceResponse>::share(response);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
@@ -553,15 +527,11 @@ public:
         });
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override {
-        call("get_ResourceContext");
-        if (!context) return E_POINTER;
-        *context = static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(context_);
-        return S_OK;
-    }
+    STANDIN_GETTER(ResourceContext, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
+                   static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(context_))
 
 private:
-    Ref<ICoreWebView2WebResourceRequest> request_;
+    ComRef<ICoreWebView2WebResourceRequest> request_;
     int context_;
     std::shared_ptr<Pending> pending_;
 };
@@ -575,17 +545,11 @@ public:
         : Object("ICoreWebView2WebMessageReceivedEventArgs"),
           source_(std::move(source)),
           message_(std::move(message)) {}
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
-        call("get_Source");
-        return give_string(source_, value);
-    }
-    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
-        call("get_WebMessageAsJson");
-        return give_string(Json(message_).dump(), value);
-    }
+    STANDIN_GETTER(Source, LPWSTR, source_)
+    STANDIN_GETTER(WebMessageAsJson, LPWSTR, Json(message_).dump())
     HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
         call("TryGetWebMessageAsString");
-        return give_string(message_, value);
+        return give(message_, value);
     }
 
 private:
@@ -598,39 +562,17 @@ class StartingArgs final
 public:
     StartingArgs(std::string uri, UINT64 id)
         : Object("ICoreWebView2NavigationStartingEventArgs"), uri_(std::move(uri)), id_(id) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-        call("get_Uri");
-        return give_string(uri_, uri);
-    }
-    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
-        call("get_IsUserInitiated");
-        return give_bool(false, value);
-    }
-    HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
-        call("get_IsRedirected");
-        return give_bool(false, value);
-    }
+    STANDIN_GETTER(Uri, LPWSTR, uri_)
+    STANDIN_GETTER(IsUserInitiated, BOOL, false)
+    STANDIN_GETTER(IsRedirected, BOOL, false)
     HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** headers) override {
         call("get_RequestHeaders");
         if (!headers) return E_POINTER;
         *headers = new RequestHeaders(std::make_shared<Headers>());
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
-        call("get_Cancel");
-        return give_bool(cancel_, cancel);
-    }
-    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
-        call("put_Cancel");
-        cancel_ = cancel != FALSE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
-        call("get_NavigationId");
-        if (!id) return E_POINTER;
-        *id = id_;
-        return S_OK;
-    }
+    STANDIN_PROPERTY(Cancel, BOOL, BOOL, cancel_)
+    STANDIN_GETTER(NavigationId, UINT64, id_)
     bool cancelled() const { return cancel_; }
 
 private:
@@ -644,22 +586,10 @@ class CompletedArgs final
 public:
     CompletedArgs(bool success, UINT64 id)
         : Object("ICoreWebView2NavigationCompletedEventArgs"), success_(success), id_(id) {}
-    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
-        call("get_IsSuccess");
-        return give_bool(success_, value);
-    }
-    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
-        call("get_WebErrorStatus");
-        if (!status) return E_POINTER;
-        *status = success_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
-        call("get_NavigationId");
-        if (!id) return E_POINTER;
-        *id = id_;
-        return S_OK;
-    }
+    STANDIN_GETTER(IsSuccess, BOOL, success_)
+    STANDIN_GETTER(WebErrorStatus, COREWEBVIEW2_WEB_ERROR_STATUS,
+                   success_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED)
+    STANDIN_GETTER(NavigationId, UINT64, id_)
 
 private:
     bool success_;
@@ -680,16 +610,14 @@ public:
         // Everything is on in a new web view.
         for (const char* name : setting_names) runtime().settings[name] = true;
     }
-#define STANDIN_SETTING(name)                                    \
-    HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { \
-        call("get_" #name);                                      \
-        return give_bool(runtime().settings[#name], value);      \
-    }                                                            \
-    HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {  \
-        call("put_" #name);                                      \
-        runtime().settings[#name] = value != FALSE;              \
-        runtime().settings_written.push_back(#name);             \
-        return S_OK;                                             \
+    // A setting lives in the runtime's record, which also lists every write.
+#define STANDIN_SETTING(name)                                   \
+    STANDIN_GETTER(name, BOOL, runtime().settings[#name])       \
+    HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override { \
+        call("put_" #name);                                     \
+        runtime().settings[#name] = value != FALSE;             \
+        runtime().settings_written.push_back(#name);            \
+        return S_OK;                                            \
     }
     STANDIN_SETTING(IsScriptEnabled)
     STANDIN_SETTING(IsWebMessageEnabled)
@@ -709,10 +637,10 @@ class Environment;
 
 class WebView final : public Object<ICoreWebView2_2, IID_ICoreWebView2, IID_ICoreWebView2_2> {
 public:
-    explicit WebView(Ref<ICoreWebView2Environment> environment)
+    explicit WebView(ComRef<ICoreWebView2Environment> environment)
         : Object("ICoreWebView2"),
           environment_(std::move(environment)),
-          settings_(Ref<Settings>::adopt(new Settings)) {}
+          settings_(ComRef<Settings>::adopt(new Settings)) {}
 
     // After the controller's Close the web view answers nothing and raises nothing.
     bool closed(const char* method) const {
@@ -721,16 +649,8 @@ public:
         return true;
     }
 
-    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
-        call("get_Settings");
-        if (!settings) return E_POINTER;
-        *settings = settings_.lend();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
-        call("get_Source");
-        return give_string(source_, uri);
-    }
+    STANDIN_GETTER(Settings, ICoreWebView2Settings*, settings_)
+    STANDIN_GETTER(Source, LPWSTR, source_)
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         call("Navigate");
         if (!uri) return E_POINTER;
@@ -740,101 +660,21 @@ public:
         rt.navigations.push_back({target});
         std::size_t index = rt.navigations.size() - 1;
         UINT64 id = ++navigation_id_;
-        Ref<WebView> self = Ref<WebView>::share(this);
+        ComRef<WebView> self = ComRef<WebView>::share(this);
         post([self, target, index, id] { self->navigate(target, index, id); });
         return S_OK;
     }
     STANDIN_STUB(NavigateToString, LPCWSTR)
-    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
-        call("add_NavigationStarting");
-        return starting_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override {
-        call("remove_NavigationStarting");
-        return starting_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
-                                                 EventRegistrationToken* token) override {
-        call("add_ContentLoading");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override {
-        call("remove_ContentLoading");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* handler,
-                                                EventRegistrationToken* token) override {
-        call("add_SourceChanged");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken token) override {
-        call("remove_SourceChanged");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* handler,
-                                                 EventRegistrationToken* token) override {
-        call("add_HistoryChanged");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken token) override {
-        call("remove_HistoryChanged");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                      EventRegistrationToken* token) override {
-        call("add_NavigationCompleted");
-        return completed_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
-        call("remove_NavigationCompleted");
-        return completed_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                          EventRegistrationToken* token) override {
-        call("add_FrameNavigationStarting");
-        return quiet_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override {
-        call("remove_FrameNavigationStarting");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                           EventRegistrationToken* token) override {
-        call("add_FrameNavigationCompleted");
-        return quiet_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken token) override {
-        call("remove_FrameNavigationCompleted");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* handler,
-                                                      EventRegistrationToken* token) override {
-        call("add_ScriptDialogOpening");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) override {
-        call("remove_ScriptDialogOpening");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
-                                                      EventRegistrationToken* token) override {
-        call("add_PermissionRequested");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override {
-        call("remove_PermissionRequested");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
-                                                EventRegistrationToken* token) override {
-        call("add_ProcessFailed");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
-        call("remove_ProcessFailed");
-        return quiet_.remove(token);
-    }
+    STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, starting_)
+    STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, quiet_)
+    STANDIN_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, quiet_)
+    STANDIN_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler, quiet_)
+    STANDIN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, completed_)
+    STANDIN_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler, quiet_)
+    STANDIN_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, quiet_)
+    STANDIN_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler, quiet_)
+    STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, quiet_)
+    STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, quiet_)
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         call("AddScriptToExecuteOnDocumentCreated");
@@ -843,7 +683,7 @@ public:
         rt.scripts.push_back({narrow(script), rt.navigations.empty()});
         std::wstring id = std::to_wstring(rt.scripts.size());
         if (handler) {
-            auto kept = Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
+            auto kept = ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
             post([kept, id] { kept->Invoke(S_OK, id.c_str()); });
         }
         return S_OK;
@@ -865,7 +705,7 @@ public:
         rt.evaluated.push_back(narrow(script));
         ++rt.evaluated_count;
         if (handler) {
-            auto kept = Ref<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
+            auto kept = ComRef<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
             post([kept] { kept->Invoke(S_OK, L"null"); });
         }
         return S_OK;
@@ -885,30 +725,11 @@ public:
         runtime().posted_messages.push_back(Json(narrow(text)).dump());
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
-        call("add_WebMessageReceived");
-        return messages_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override {
-        call("remove_WebMessageReceived");
-        return messages_.remove(token);
-    }
+    STANDIN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, messages_)
     STANDIN_STUB(CallDevToolsProtocolMethod, LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
-    HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) override {
-        call("get_BrowserProcessId");
-        if (!value) return E_POINTER;
-        *value = GetCurrentProcessId();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* value) override {
-        call("get_CanGoBack");
-        return give_bool(false, value);
-    }
-    HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* value) override {
-        call("get_CanGoForward");
-        return give_bool(false, value);
-    }
+    STANDIN_GETTER(BrowserProcessId, UINT32, UINT32(GetCurrentProcessId()))
+    STANDIN_GETTER(CanGoBack, BOOL, false)
+    STANDIN_GETTER(CanGoForward, BOOL, false)
     STANDIN_STUB(GoBack)
     STANDIN_STUB(GoForward)
     STANDIN_STUB(GetDevToolsProtocolEventReceiver, LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**)
@@ -916,53 +737,15 @@ public:
         call("Stop");
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
-        call("add_NewWindowRequested");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
-        call("remove_NewWindowRequested");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* handler,
-                                                       EventRegistrationToken* token) override {
-        call("add_DocumentTitleChanged");
-        return quiet_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override {
-        call("remove_DocumentTitleChanged");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override {
-        call("get_DocumentTitle");
-        return give_string("", title);
-    }
+    STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, quiet_)
+    STANDIN_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, quiet_)
+    STANDIN_GETTER(DocumentTitle, LPWSTR, "")
     STANDIN_STUB(AddHostObjectToScript, LPCWSTR, VARIANT*)
     STANDIN_STUB(RemoveHostObjectFromScript, LPCWSTR)
     STANDIN_STUB(OpenDevToolsWindow)
-    HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
-        ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler, EventRegistrationToken* token) override {
-        call("add_ContainsFullScreenElementChanged");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override {
-        call("remove_ContainsFullScreenElementChanged");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* value) override {
-        call("get_ContainsFullScreenElement");
-        return give_bool(false, value);
-    }
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                       EventRegistrationToken* token) override {
-        call("add_WebResourceRequested");
-        return requested_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override {
-        call("remove_WebResourceRequested");
-        return requested_.remove(token);
-    }
+    STANDIN_EVENT(ContainsFullScreenElementChanged, ICoreWebView2ContainsFullScreenElementChangedEventHandler, quiet_)
+    STANDIN_GETTER(ContainsFullScreenElement, BOOL, false)
+    STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, requested_)
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(const LPCWSTR uri,
                                                             const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
         call("AddWebResourceRequestedFilter");
@@ -980,43 +763,23 @@ public:
         filters.erase(it);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
-                                                       EventRegistrationToken* token) override {
-        call("add_WindowCloseRequested");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override {
-        call("remove_WindowCloseRequested");
-        return quiet_.remove(token);
-    }
+    STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, quiet_)
 
     // ICoreWebView2_2
     STANDIN_STUB(add_WebResourceResponseReceived, ICoreWebView2WebResourceResponseReceivedEventHandler*,
                  EventRegistrationToken*)
     STANDIN_STUB(remove_WebResourceResponseReceived, EventRegistrationToken)
     STANDIN_STUB(NavigateWithWebResourceRequest, ICoreWebView2WebResourceRequest*)
-    HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(ICoreWebView2DOMContentLoadedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-        call("add_DOMContentLoaded");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken token) override {
-        call("remove_DOMContentLoaded");
-        return quiet_.remove(token);
-    }
+    STANDIN_EVENT(DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler, quiet_)
     STANDIN_STUB(get_CookieManager, ICoreWebView2CookieManager**)
-    HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) override {
-        call("get_Environment");
-        return lend(environment_, environment);
-    }
+    STANDIN_GETTER(Environment, ICoreWebView2Environment*, environment_)
 
     // ---- what the control channel raises ----
 
     void raise_request(PageRequest request, bool discard_body, unsigned settle_ms, std::function<void(bool)> raised,
                        std::function<void(RequestOutcome)> done);
     void raise_message(const std::string& source, const std::string& message) {
-        Ref<ICoreWebView2WebMessageReceivedEventArgs> args =
-            Ref<ICoreWebView2WebMessageReceivedEventArgs>::adopt(new MessageArgs(source, message));
+        auto args = ComRef<ICoreWebView2WebMessageReceivedEventArgs>::adopt(new MessageArgs(source, message));
         for (auto& handler : messages_.handlers()) handler->Invoke(this, args.get());
     }
     // Close: the web view lets go of the host's handlers.
@@ -1031,12 +794,12 @@ public:
 private:
     void navigate(const std::string& uri, std::size_t index, UINT64 id) {
         if (runtime().controller_closed) return;
-        auto starting = Ref<StartingArgs>::adopt(new StartingArgs(uri, id));
+        auto starting = ComRef<StartingArgs>::adopt(new StartingArgs(uri, id));
         for (auto& handler : starting_.handlers()) handler->Invoke(this, starting.get());
         bool cancelled = starting->cancelled();
         runtime().navigations[index].cancelled = cancelled;
         if (!cancelled) source_ = uri;
-        auto completed = Ref<CompletedArgs>::adopt(new CompletedArgs(!cancelled, id));
+        auto completed = ComRef<CompletedArgs>::adopt(new CompletedArgs(!cancelled, id));
         for (auto& handler : completed_.handlers()) handler->Invoke(this, completed.get());
         auto& rt = runtime();
         if (!cancelled && !rt.navigated) {
@@ -1045,8 +808,8 @@ private:
         }
     }
 
-    Ref<ICoreWebView2Environment> environment_;
-    Ref<Settings> settings_;
+    ComRef<ICoreWebView2Environment> environment_;
+    ComRef<Settings> settings_;
     std::string source_ = "about:blank";
     UINT64 navigation_id_ = 0;
     EventList<ICoreWebView2NavigationStartingEventHandler> starting_;
@@ -1096,17 +859,17 @@ void WebView::raise_request(PageRequest request, bool discard_body, unsigned set
         done(RequestOutcome{});
         return;
     }
-    Ref<IStream> content;
+    ComRef<IStream> content;
     if (!request.body.empty()) {
-        content = Ref<IStream>::adopt(SHCreateMemStream(request.body.data(), UINT(request.body.size())));
+        content = ComRef<IStream>::adopt(SHCreateMemStream(request.body.data(), UINT(request.body.size())));
     }
-    auto made = Ref<ICoreWebView2WebResourceRequest>::adopt(
+    auto made = ComRef<ICoreWebView2WebResourceRequest>::adopt(
         new Request(request.url, request.method, std::move(request.headers), std::move(content)));
     auto pending = std::make_shared<Pending>();
     pending->discard_body = discard_body;
     pending->done = std::move(done);
     auto args =
-        Ref<ICoreWebView2WebResourceRequestedEventArgs>::adopt(new RequestedArgs(made, request.context, pending));
+        ComRef<ICoreWebView2WebResourceRequestedEventArgs>::adopt(new RequestedArgs(made, request.context, pending));
     for (auto& handler : requested_.handlers()) handler->Invoke(this, args.get());
     if (raised) raised(pending->deferral_taken && !pending->completed);
     if (!pending->deferral_taken) {
@@ -1161,10 +924,10 @@ class Controller final
     : public Object<ICoreWebView2Controller4, IID_ICoreWebView2Controller, IID_ICoreWebView2Controller2,
                     IID_ICoreWebView2Controller3, IID_ICoreWebView2Controller4> {
 public:
-    Controller(HWND parent, Ref<ICoreWebView2Environment> environment)
+    Controller(HWND parent, ComRef<ICoreWebView2Environment> environment)
         : Object("ICoreWebView2Controller"),
           parent_(parent),
-          webview_(Ref<WebView>::adopt(new WebView(std::move(environment)))) {
+          webview_(ComRef<WebView>::adopt(new WebView(std::move(environment)))) {
         view_ = make_view_window(parent);
         runtime().parent = parent;
         runtime().controller["parent_is_window"] = IsWindow(parent) != FALSE;
@@ -1179,10 +942,7 @@ public:
         return true;
     }
 
-    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override {
-        call("get_IsVisible");
-        return give_bool(visible_, visible);
-    }
+    STANDIN_GETTER(IsVisible, BOOL, visible_)
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
         call("put_IsVisible");
         if (closed("put_IsVisible")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
@@ -1191,12 +951,7 @@ public:
         describe_state();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
-        call("get_Bounds");
-        if (!bounds) return E_POINTER;
-        *bounds = bounds_;
-        return S_OK;
-    }
+    STANDIN_GETTER(Bounds, RECT, bounds_)
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
         call("put_Bounds");
         if (closed("put_Bounds")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
@@ -1208,27 +963,14 @@ public:
         describe_state();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* zoom) override {
-        call("get_ZoomFactor");
-        if (!zoom) return E_POINTER;
-        *zoom = zoom_;
-        return S_OK;
-    }
+    STANDIN_GETTER(ZoomFactor, double, zoom_)
     HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoom) override {
         call("put_ZoomFactor");
         zoom_ = zoom;
         describe_state();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* handler,
-                                                    EventRegistrationToken* token) override {
-        call("add_ZoomFactorChanged");
-        return quiet_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) override {
-        call("remove_ZoomFactorChanged");
-        return quiet_.remove(token);
-    }
+    STANDIN_EVENT(ZoomFactorChanged, ICoreWebView2ZoomFactorChangedEventHandler, quiet_)
     HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT bounds, double zoom) override {
         call("SetBoundsAndZoomFactor");
         zoom_ = zoom;
@@ -1241,48 +983,11 @@ public:
         if (view_) SetFocus(view_);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
-        call("add_MoveFocusRequested");
-        return quiet_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) override {
-        call("remove_MoveFocusRequested");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
-                                           EventRegistrationToken* token) override {
-        call("add_GotFocus");
-        return quiet_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
-        call("remove_GotFocus");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
-                                            EventRegistrationToken* token) override {
-        call("add_LostFocus");
-        return quiet_.add(handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
-        call("remove_LostFocus");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
-                                                        EventRegistrationToken* token) override {
-        call("add_AcceleratorKeyPressed");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
-        call("remove_AcceleratorKeyPressed");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
-        call("get_ParentWindow");
-        if (!parent) return E_POINTER;
-        *parent = parent_;
-        return S_OK;
-    }
+    STANDIN_EVENT(MoveFocusRequested, ICoreWebView2MoveFocusRequestedEventHandler, quiet_)
+    STANDIN_EVENT(GotFocus, ICoreWebView2FocusChangedEventHandler, quiet_)
+    STANDIN_EVENT(LostFocus, ICoreWebView2FocusChangedEventHandler, quiet_)
+    STANDIN_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler, quiet_)
+    STANDIN_GETTER(ParentWindow, HWND, parent_)
     HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) override {
         call("put_ParentWindow");
         if (closed("put_ParentWindow")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
@@ -1314,78 +1019,18 @@ public:
             *webview = nullptr;
             return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
         }
-        *webview = webview_.lend();
-        return S_OK;
+        return give(webview_, webview);
     }
 
     // ICoreWebView2Controller2
-    HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* color) override {
-        call("get_DefaultBackgroundColor");
-        if (!color) return E_POINTER;
-        *color = background_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
-        call("put_DefaultBackgroundColor");
-        background_ = color;
-        runtime().controller["background"] = Json::array({color.A, color.R, color.G, color.B});
-        return S_OK;
-    }
+    STANDIN_RECORDED_PROPERTY(DefaultBackgroundColor, COREWEBVIEW2_COLOR, background_, "background")
     // ICoreWebView2Controller3
-    HRESULT STDMETHODCALLTYPE get_RasterizationScale(double* scale) override {
-        call("get_RasterizationScale");
-        if (!scale) return E_POINTER;
-        *scale = scale_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) override {
-        call("put_RasterizationScale");
-        scale_ = scale;
-        runtime().controller["rasterization_scale"] = scale;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL* value) override {
-        call("get_ShouldDetectMonitorScaleChanges");
-        return give_bool(detect_scale_, value);
-    }
-    HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL value) override {
-        call("put_ShouldDetectMonitorScaleChanges");
-        detect_scale_ = value != FALSE;
-        runtime().controller["detect_monitor_scale_changes"] = detect_scale_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(ICoreWebView2RasterizationScaleChangedEventHandler* handler,
-                                                            EventRegistrationToken* token) override {
-        call("add_RasterizationScaleChanged");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventRegistrationToken token) override {
-        call("remove_RasterizationScaleChanged");
-        return quiet_.remove(token);
-    }
-    HRESULT STDMETHODCALLTYPE get_BoundsMode(COREWEBVIEW2_BOUNDS_MODE* mode) override {
-        call("get_BoundsMode");
-        if (!mode) return E_POINTER;
-        *mode = bounds_mode_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE mode) override {
-        call("put_BoundsMode");
-        bounds_mode_ = mode;
-        runtime().controller["bounds_mode"] = int(mode);
-        return S_OK;
-    }
+    STANDIN_RECORDED_PROPERTY(RasterizationScale, double, scale_, "rasterization_scale")
+    STANDIN_RECORDED_PROPERTY(ShouldDetectMonitorScaleChanges, BOOL, detect_scale_, "detect_monitor_scale_changes")
+    STANDIN_EVENT(RasterizationScaleChanged, ICoreWebView2RasterizationScaleChangedEventHandler, quiet_)
+    STANDIN_RECORDED_PROPERTY(BoundsMode, COREWEBVIEW2_BOUNDS_MODE, bounds_mode_, "bounds_mode")
     // ICoreWebView2Controller4
-    HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
-        call("get_AllowExternalDrop");
-        return give_bool(external_drop_, value);
-    }
-    HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
-        call("put_AllowExternalDrop");
-        external_drop_ = value != FALSE;
-        runtime().controller["allow_external_drop"] = external_drop_;
-        return S_OK;
-    }
+    STANDIN_RECORDED_PROPERTY(AllowExternalDrop, BOOL, external_drop_, "allow_external_drop")
 
 private:
     void describe_state() {
@@ -1398,7 +1043,7 @@ private:
 
     HWND parent_;
     HWND view_ = nullptr;
-    Ref<WebView> webview_;
+    ComRef<WebView> webview_;
     RECT bounds_{};
     int bounds_set_ = 0;
     bool visible_ = true;
@@ -1413,8 +1058,8 @@ private:
 };
 
 // The one controller of the process; the runtime keeps it until Close.
-Ref<Controller>& the_controller() {
-    static auto* controller = new Ref<Controller>();
+ComRef<Controller>& the_controller() {
+    static auto* controller = new ComRef<Controller>();
     return *controller;
 }
 
@@ -1428,14 +1073,15 @@ public:
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         call("CreateCoreWebView2Controller");
         if (!handler) return E_POINTER;
-        auto kept = Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
+        auto kept = ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
         if (!IsWindow(parent)) {
             post([kept] { kept->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE), nullptr); });
             return S_OK;
         }
         if (the_controller()) fault("a second controller was created");
         // The web view's window joins the parent before the call returns; the controller follows.
-        auto controller = Ref<Controller>::adopt(new Controller(parent, Ref<ICoreWebView2Environment>::share(this)));
+        auto controller =
+            ComRef<Controller>::adopt(new Controller(parent, ComRef<ICoreWebView2Environment>::share(this)));
         the_controller() = controller;
         post([kept, controller] {
             if (!IsWindow(runtime().parent)) {
@@ -1450,25 +1096,12 @@ public:
                                                         ICoreWebView2WebResourceResponse** response) override {
         call("CreateWebResourceResponse");
         if (!response) return E_POINTER;
-        *response = new Response(Ref<IStream>::share(content), status, narrow_or_null(reason),
+        *response = new Response(ComRef<IStream>::share(content), status, narrow_or_null(reason),
                                  parse_header_block(narrow_or_null(headers)));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
-        call("get_BrowserVersionString");
-        if (!version) return E_POINTER;
-        *version = co_string(version_);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
-        ICoreWebView2NewBrowserVersionAvailableEventHandler* handler, EventRegistrationToken* token) override {
-        call("add_NewBrowserVersionAvailable");
-        return quiet_.add(reinterpret_cast<IUnknown*>(handler), token);
-    }
-    HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken token) override {
-        call("remove_NewBrowserVersionAvailable");
-        return quiet_.remove(token);
-    }
+    STANDIN_GETTER(BrowserVersionString, LPWSTR, version_)
+    STANDIN_EVENT(NewBrowserVersionAvailable, ICoreWebView2NewBrowserVersionAvailableEventHandler, quiet_)
 
 private:
     std::wstring version_;
@@ -1476,6 +1109,10 @@ private:
 };
 
 #undef STANDIN_STUB
+#undef STANDIN_GETTER
+#undef STANDIN_PROPERTY
+#undef STANDIN_RECORDED_PROPERTY
+#undef STANDIN_EVENT
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "shell/win32/com.hpp"
 #include "tests/windows/webview2_standin/standin.hpp"
 
 namespace vornex::standin {
@@ -186,14 +187,6 @@ std::string narrow_or_null(const wchar_t* text) {
     return text ? narrow(text) : std::string();
 }
 
-LPWSTR co_string(std::wstring_view text) {
-    auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
-    if (!out) return nullptr;
-    std::copy(text.begin(), text.end(), out);
-    out[text.size()] = L'\0';
-    return out;
-}
-
 std::string iid_text(REFIID iid) {
     char text[40];
     std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
@@ -307,13 +300,9 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
 
     start_control_channel();
 
-    handler->AddRef();
-    ICoreWebView2Environment* environment = make_environment(own_version());
-    post([handler, environment] {
-        handler->Invoke(S_OK, environment);
-        handler->Release();
-        environment->Release();
-    });
+    auto kept = vornex::win32::ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
+    auto environment = vornex::win32::ComRef<ICoreWebView2Environment>::adopt(make_environment(own_version()));
+    post([kept, environment] { kept->Invoke(S_OK, environment.get()); });
     return S_OK;
 }
 
