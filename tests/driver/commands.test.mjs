@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import vm from 'node:vm';
 
-import { appOrigin, Driver, invokeKeyOf, names, needsOps, schemeOrigin } from './driver.mjs';
+import { Driver, invokeKeyOf, names, needsOps, schemeRequest } from './driver.mjs';
 
 // ---- the wire ---------------------------------------------------------------------------------
 
@@ -24,25 +24,6 @@ async function withSession(body) {
   } finally {
     await session.driver.close();
   }
-}
-
-// One call over the scheme transport; a Uint8Array travels as a raw body.
-async function request(session, command, payload = {}) {
-  const raw = payload instanceof Uint8Array;
-  const callback = session.nextCallback++;
-  const error = session.nextCallback++;
-  return session.driver.send({
-    op: 'request',
-    url: `${schemeOrigin}/${encodeURIComponent(command)}`,
-    headers: {
-      'Content-Type': raw ? 'application/octet-stream' : 'application/json',
-      Origin: appOrigin,
-      [names.callback_header]: String(callback),
-      [names.error_header]: String(error),
-      [names.invoke_key_header]: session.invokeKey,
-    },
-    ...(raw ? { body_base64: Buffer.from(payload).toString('base64') } : { body: JSON.stringify(payload) }),
-  });
 }
 
 // A value the shell chooses: it must pass `test`, and the reply's value is taken in its place.
@@ -82,11 +63,11 @@ function expectReply(reply, outcome, expected, label) {
 }
 
 async function ok(session, command, payload, expected) {
-  return expectReply(await request(session, command, payload), 'ok', expected, command);
+  return expectReply(await schemeRequest(session, command, payload), 'ok', expected, command);
 }
 
 async function fails(session, command, payload, message) {
-  expectReply(await request(session, command, payload), 'error', message, command);
+  expectReply(await schemeRequest(session, command, payload), 'error', message, command);
 }
 
 // Runs a table of calls in order. A step's payload and expectation may be functions of the values
@@ -97,7 +78,7 @@ async function runSteps(session, steps) {
   for (const step of steps) {
     const payload = resolve(step.payload ?? {});
     const label = `${step.command} ${payload instanceof Uint8Array ? '<bytes>' : JSON.stringify(payload)}`;
-    const reply = await request(session, step.command, payload);
+    const reply = await schemeRequest(session, step.command, payload);
     if ('error' in step) {
       expectReply(reply, 'error', resolve(step.error), label);
     } else {

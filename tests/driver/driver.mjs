@@ -172,3 +172,26 @@ export class Driver {
 export function invokeKeyOf(scripts) {
   return JSON.parse(scripts[2].match(/JSON\.parse\('(".{20}")'\)/)[1]);
 }
+
+// One call over the scheme transport as the page script sends it: the percent-encoded command key,
+// the real invoke key and a pair of callback ids taken from `session.nextCallback`. A Uint8Array
+// payload travels as a raw body, anything else as JSON; `extra` adds fields to the request op
+// (settle_ms, discard_body, close_after_raise).
+export function schemeRequest(session, command, payload = {}, extra = {}) {
+  const raw = payload instanceof Uint8Array;
+  const callback = session.nextCallback++;
+  const error = session.nextCallback++;
+  return session.driver.send({
+    op: 'request',
+    url: `${schemeOrigin}/${encodeURIComponent(command)}`,
+    headers: {
+      'Content-Type': raw ? 'application/octet-stream' : 'application/json',
+      Origin: appOrigin,
+      [names.callback_header]: String(callback),
+      [names.error_header]: String(error),
+      [names.invoke_key_header]: session.invokeKey,
+    },
+    ...(raw ? { body_base64: Buffer.from(payload).toString('base64') } : { body: JSON.stringify(payload) }),
+    ...extra,
+  });
+}

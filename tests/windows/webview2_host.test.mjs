@@ -6,7 +6,7 @@ import { existsSync, readdirSync, rmSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { appOrigin, Driver, invokeKeyOf, names, schemeOrigin, shellKind } from '../driver/driver.mjs';
+import { appOrigin, Driver, invokeKeyOf, names, schemeOrigin, schemeRequest, shellKind } from '../driver/driver.mjs';
 
 const skip = shellKind !== 'wine' && 'needs VORNEX_WINE_SHELL (vornex.exe under Wine with the stand-in runtime)';
 
@@ -48,25 +48,7 @@ async function launch(t) {
   const driver = new Driver();
   const { scripts } = await driver.send({ op: 'scripts' });
   t.diagnostic(`vornex.exe up, page scripts installed, in ${Date.now() - started} ms`);
-  return { driver, scripts, invokeKey: invokeKeyOf(scripts), next: 1 };
-}
-
-function call(session, command, payload = {}, extra = {}) {
-  const callback = session.next++;
-  const error = session.next++;
-  return session.driver.send({
-    op: 'request',
-    url: `${schemeOrigin}/${encodeURIComponent(command)}`,
-    headers: {
-      'Content-Type': 'application/json',
-      Origin: appOrigin,
-      [names.callback_header]: String(callback),
-      [names.error_header]: String(error),
-      [names.invoke_key_header]: session.invokeKey,
-    },
-    body: JSON.stringify(payload),
-    ...extra,
-  });
+  return { driver, scripts, invokeKey: invokeKeyOf(scripts), nextCallback: 1 };
 }
 
 describe('the WebView2 host under Wine', { skip }, () => {
@@ -110,7 +92,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
   test('a reply computed on a worker thread reaches the page', async (t) => {
     const session = await launch(t);
     try {
-      const reply = await call(session, 'plugin:window|inner_size');
+      const reply = await schemeRequest(session, 'plugin:window|inner_size');
       assert.equal(reply.status, 200, JSON.stringify(reply));
       assert.equal(reply.headers[names.response_header], 'ok');
       const { controller } = await session.driver.send({ op: 'runtime' });
@@ -124,7 +106,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
   test('a reply that comes after the web view is gone', async (t) => {
     const session = await launch(t);
     // The window closes while the host still owes the answer of a worker command.
-    const raised = await call(session, 'plugin:window|inner_size', {}, { close_after_raise: true });
+    const raised = await schemeRequest(session, 'plugin:window|inner_size', {}, { close_after_raise: true });
     assert.equal(raised.raised, true);
     t.diagnostic(`the request was still open at the close: ${raised.deferral_open}`);
     const exit = await session.driver.close();
@@ -140,13 +122,13 @@ describe('the WebView2 host under Wine', { skip }, () => {
       const side = 1024;
       const rgba = new Array(side * side * 4).fill(255);
       let started = Date.now();
-      const created = await call(session, 'plugin:image|new', { rgba, width: side, height: side }, { settle_ms: 60_000 });
+      const created = await schemeRequest(session, 'plugin:image|new', { rgba, width: side, height: side }, { settle_ms: 60_000 });
       assert.equal(created.status, 200, JSON.stringify({ ...created, body: created.body?.slice(0, 200) }));
       const rid = JSON.parse(created.body);
       t.diagnostic(`16 MB request: ${Date.now() - started} ms`);
 
       started = Date.now();
-      const reply = await call(session, 'plugin:image|rgba', { rid }, { settle_ms: 60_000, discard_body: true });
+      const reply = await schemeRequest(session, 'plugin:image|rgba', { rid }, { settle_ms: 60_000, discard_body: true });
       const took = Date.now() - started;
       const expected = Buffer.from(JSON.stringify(rgba));
       assert.equal(reply.status, 200);
