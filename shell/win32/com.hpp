@@ -90,19 +90,12 @@ inline LPWSTR co_task_copy(const std::wstring& text) {
     return copy;
 }
 
-// A completion or event handler: `Interface` has IUnknown's three methods and one `Invoke`, which
-// runs `fn`. Reference counted like any COM object; it starts with one reference, which the
-// creator owns (hold it in a ComRef with `adopt`).
-template <class Interface, const GUID& Iid, class Method = decltype(&Interface::Invoke)>
-class Handler;
-
-template <class Interface, const GUID& Iid, class... Args>
-class Handler<Interface, Iid, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> final : public Interface {
+// IUnknown for an object of one interface: it answers IUnknown and `Iid`, starts with one
+// reference, which its creator owns (hold it in a ComRef with `adopt`), and goes at the last
+// Release.
+template <class Interface, const GUID& Iid>
+class ComObject : public Interface {
 public:
-    using Function = std::function<HRESULT(Args...)>;
-
-    explicit Handler(Function fn) : fn_(std::move(fn)) {}
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Iid)) {
@@ -119,11 +112,30 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+protected:
+    virtual ~ComObject() = default;
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+// A completion or event handler: `Interface` has IUnknown's three methods and one `Invoke`, which
+// runs `fn`.
+template <class Interface, const GUID& Iid, class Method = decltype(&Interface::Invoke)>
+class Handler;
+
+template <class Interface, const GUID& Iid, class... Args>
+class Handler<Interface, Iid, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> final
+    : public ComObject<Interface, Iid> {
+public:
+    using Function = std::function<HRESULT(Args...)>;
+
+    explicit Handler(Function fn) : fn_(std::move(fn)) {}
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_ ? fn_(args...) : S_OK; }
 
 private:
     Function fn_;
-    std::atomic<ULONG> references_{1};
 };
 
 // A new handler object in a reference of its own.

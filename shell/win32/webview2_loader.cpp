@@ -1,6 +1,5 @@
 #include "shell/win32/webview2_loader.hpp"
 
-#include <atomic>
 #include <utility>
 
 #include "shell/win32/com.hpp"
@@ -16,26 +15,10 @@ constexpr const wchar_t* target_browser_version = L"86.0.616.0";
 
 // The options the environment is created with. The runtime asks for each value and frees the
 // strings it gets (CoTaskMemAlloc'd copies).
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final
+    : public ComObject<ICoreWebView2EnvironmentOptions, webview2::IID_ICoreWebView2EnvironmentOptions> {
 public:
     explicit EnvironmentOptions(std::wstring browser_arguments) : arguments_(std::move(browser_arguments)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, webview2::IID_ICoreWebView2EnvironmentOptions)) {
-            *object = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
         return copy_out(arguments_, value);
@@ -62,8 +45,6 @@ public:
     }
 
 private:
-    ~EnvironmentOptions() = default;  // only Release ends it
-
     static HRESULT copy_out(const std::wstring& text, LPWSTR* value) {
         if (!value) return E_POINTER;
         *value = co_task_copy(text);
@@ -74,7 +55,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> references_{1};
     std::wstring arguments_;
     std::wstring language_;  // empty: the system's
     std::wstring target_version_ = target_browser_version;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "commands/window_commands.hpp"
@@ -217,21 +218,28 @@ TEST(WindowCommands, WindowLayerFailuresAreRuntimeErrors) {
     EXPECT_FALSE(h.platform().window("main")->flags[WindowFlag::Maximized]);
 }
 
-TEST(WindowCommands, ClosedEventLoopIsARuntimeError) {
-    HeadlessHarness h;
-    h.platform().exit(0);
-    h.platform().run_event_loop();
-
-    // The harness hands replies to the main thread, which is gone: wait for this one directly.
-    std::promise<Reply> answer;
-    auto answered = answer.get_future();
+// Sends `inner_size` (a query that a worker hands to the main thread) and answers the reply's
+// future: the harness hands replies to the main thread, which these tests end, so they wait for
+// the reply directly.
+std::future<Reply> query_inner_size(HeadlessHarness& h) {
+    auto answer = std::make_shared<std::promise<Reply>>();
+    auto answered = answer->get_future();
     BridgeRequest request;
     request.command = "plugin:window|inner_size";
     request.page_url = testing::app_page_url();
     request.body = Json::object();
     request.invoke_key = h.invoke_key();
     h.shell().router().invoke("main", std::move(request),
-                              [&answer](Reply reply) { answer.set_value(std::move(reply)); });
+                              [answer](Reply reply) { answer->set_value(std::move(reply)); });
+    return answered;
+}
+
+TEST(WindowCommands, ClosedEventLoopIsARuntimeError) {
+    HeadlessHarness h;
+    h.platform().exit(0);
+    h.platform().run_event_loop();
+
+    auto answered = query_inner_size(h);
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     auto reply = answered.get();
     ASSERT_FALSE(reply.has_value());
@@ -242,15 +250,7 @@ TEST(WindowCommands, QueryDroppedByTheEndingLoopIsARuntimeError) {
     HeadlessHarness h;
     // The query waits on the main thread, which ends its loop without running it: the call must
     // still be answered (a worker left waiting would also hang the shell's shutdown).
-    std::promise<Reply> answer;
-    auto answered = answer.get_future();
-    BridgeRequest request;
-    request.command = "plugin:window|inner_size";
-    request.page_url = testing::app_page_url();
-    request.body = Json::object();
-    request.invoke_key = h.invoke_key();
-    h.shell().router().invoke("main", std::move(request),
-                              [&answer](Reply reply) { answer.set_value(std::move(reply)); });
+    auto answered = query_inner_size(h);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     h.platform().exit(0);
     h.platform().run_event_loop();
