@@ -21,8 +21,8 @@ using win32::CoString;
 
 std::atomic<long> live_objects{0};
 
-// The IUnknown part: QueryInterface answers IUnknown and the IIDs of the chain the object
-// implements, and records every other IID the host asked for.
+// IUnknown for every object of the stand-in: QueryInterface answers IUnknown and the IIDs of the
+// chain the object implements, and records every other IID the host asked for.
 template <class Interface, const GUID&... Iids>
 class Object : public Interface {
 public:
