@@ -18,6 +18,7 @@
 #include "shell/win32/webview2_abi.hpp"
 #include "shell/win32/webview2_loader.hpp"
 #include "shell/win32/webview2_runtime.hpp"
+#include "shell/win32/win32_drop.hpp"
 #include "shell/win32/win32_platform.hpp"
 #include "shell/win32/win32_streams.hpp"
 #include "shell/win32/win32_text.hpp"
@@ -155,6 +156,7 @@ private:
         ComRef<ICoreWebView2> webview;
         std::optional<EventRegistrationToken> message_token;
         std::optional<EventRegistrationToken> request_token;
+        WebviewDropTargets drop_targets;
     };
 
     std::shared_ptr<State> state_;
@@ -221,6 +223,8 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
     }
     controller->put_Bounds(bounds);
     controller->put_IsVisible(TRUE);
+    // File drops over the page are the web view's drag events, with their paths, not the page's.
+    if (setup.drag_drop) drop_targets = take_over_webview_drops(parent, setup.label, platform.delegate());
 
     ComRef<ICoreWebView2Settings> settings;
     if (SUCCEEDED(webview->get_Settings(settings.put())) && settings) {
@@ -363,6 +367,7 @@ void WebView2Host::State::close() {
         if (request_token) webview->remove_WebResourceRequested(*request_token);
         if (message_token) webview->remove_WebMessageReceived(*message_token);
     }
+    release_webview_drops(drop_targets);
     if (controller) controller->Close();
     webview.reset();
     controller.reset();

@@ -37,8 +37,8 @@ std::vector<std::string> dropped_paths(IDataObject* data) {
     return paths;
 }
 
-DropTarget::DropTarget(HWND window, std::string label, PlatformDelegate& delegate)
-    : window_(window), label_(std::move(label)), delegate_(&delegate) {}
+DropTarget::DropTarget(HWND window, std::string label, PlatformDelegate& delegate, DropSource source)
+    : window_(window), label_(std::move(label)), delegate_(&delegate), source_(source) {}
 
 HRESULT DropTarget::QueryInterface(REFIID id, void** object) {
     if (!object) return E_POINTER;
@@ -126,12 +126,15 @@ void DropTarget::report(DragKind kind, std::vector<std::string> paths, POINTL po
     }
     // The delegate may close the window, which lets go of the window's reference.
     AddRef();
-    delegate_->on_window_drag(label_, event);
+    if (source_ == DropSource::Webview)
+        delegate_->on_webview_drag(label_, event);
+    else
+        delegate_->on_window_drag(label_, event);
     Release();
 }
 
-DropTarget* register_drop_target(HWND window, std::string label, PlatformDelegate& delegate) {
-    auto* target = new DropTarget(window, std::move(label), delegate);
+DropTarget* register_drop_target(HWND window, std::string label, PlatformDelegate& delegate, DropSource source) {
+    auto* target = new DropTarget(window, std::move(label), delegate, source);
     if (FAILED(RegisterDragDrop(window, target))) {
         target->Release();
         return nullptr;
@@ -144,6 +147,29 @@ void revoke_drop_target(HWND window, DropTarget*& target) {
     RevokeDragDrop(window);
     target->detach();
     std::exchange(target, nullptr)->Release();
+}
+
+WebviewDropTargets take_over_webview_drops(HWND parent, const std::string& webview, PlatformDelegate& delegate) {
+    std::vector<HWND> children;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM found) {
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    WebviewDropTargets targets;
+    for (HWND child : children) {
+        RevokeDragDrop(child);  // the engine's own, when it has one
+        if (DropTarget* target = register_drop_target(child, webview, delegate, DropSource::Webview))
+            targets.emplace_back(child, target);
+    }
+    return targets;
+}
+
+void release_webview_drops(WebviewDropTargets& targets) {
+    for (auto& [child, target] : targets) revoke_drop_target(child, target);
+    targets.clear();
 }
 
 }  // namespace vornex::win32

@@ -240,6 +240,45 @@ TEST_F(Win32Drop, ATargetHeldPastItsWindowReportsNothingAndIsFreedByTheLastRelea
     EXPECT_EQ(held->Release(), 0u);
 }
 
+TEST_F(Win32Drop, DropsOverTheWebViewsOwnWindowsAreTheWebViewsWithTheirPaths) {
+    ASSERT_TRUE(create_main());
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    // The engine's window over the client area, with a drop target of its own.
+    HWND engine = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom, hwnd(),
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(engine, nullptr);
+    RecordingDelegate engine_side;
+    DropTarget* engines_own = register_drop_target(engine, "engine", engine_side);
+    ASSERT_NE(engines_own, nullptr);
+
+    WebviewDropTargets taken = take_over_webview_drops(hwnd(), "main", delegate);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].first, engine);
+    EXPECT_EQ(RegisterDragDrop(engine, taken[0].second), DRAGDROP_E_ALREADYREGISTERED);
+
+    FileData files(dragged_files);
+    POINT screen{40, 50};
+    ClientToScreen(engine, &screen);
+    DWORD effect = any_effect;
+    EXPECT_EQ(taken[0].second->DragEnter(&files, MK_LBUTTON, POINTL{screen.x, screen.y}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(taken[0].second->Drop(&files, 0, POINTL{screen.x, screen.y}, &effect), S_OK);
+    ASSERT_EQ(delegate.webview_drags.size(), 2u);
+    EXPECT_EQ(delegate.webview_drags[0].first, "main");
+    EXPECT_EQ(delegate.webview_drags[1].second.kind, DragKind::Drop);
+    EXPECT_EQ(delegate.webview_drags[1].second.paths, dragged_paths);
+    EXPECT_EQ(delegate.webview_drags[1].second.position.x, 40.0);
+    EXPECT_TRUE(delegate.drags.empty()) << "not the window's drag as well";
+    EXPECT_TRUE(engine_side.drags.empty()) << "not the page's";
+
+    release_webview_drops(taken);
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(RevokeDragDrop(engine), DRAGDROP_E_NOTREGISTERED);
+    engines_own->Release();  // revoked by the take-over: only our reference is left
+    DestroyWindow(engine);
+}
+
 // Starts a platform with the main window on the calling thread, as the program starts on its own
 // thread; answers whether the window took drops.
 bool started_window_takes_drops() {

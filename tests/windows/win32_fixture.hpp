@@ -19,6 +19,7 @@ struct RecordingDelegate : PlatformDelegate {
     std::vector<std::pair<std::string, double>> scale_changes;
     std::vector<std::string> activated_items;
     std::vector<std::pair<std::string, DragEvent>> drags;
+    std::vector<std::pair<std::string, DragEvent>> webview_drags;
     bool allow_close = true;
 
     void on_scheme_request(std::string_view, SchemeRequest, SchemeResponder) override {}
@@ -40,7 +41,9 @@ struct RecordingDelegate : PlatformDelegate {
     void on_window_drag(std::string_view window, const DragEvent& event) override {
         drags.emplace_back(std::string(window), event);
     }
-    void on_webview_drag(std::string_view, const DragEvent&) override {}
+    void on_webview_drag(std::string_view webview, const DragEvent& event) override {
+        webview_drags.emplace_back(std::string(webview), event);
+    }
     void on_menu_item_activated(std::string_view item_id) override { activated_items.emplace_back(item_id); }
 };
 
