@@ -19,7 +19,6 @@ namespace {
 constexpr std::string_view no_display = "failed to initialize GTK: cannot open display";
 constexpr std::string_view no_window = window_error_text(WindowError::NoWindow);
 constexpr std::string_view no_webview = window_error_text(WindowError::NoWebview);
-constexpr std::string_view loop_closed = window_error_text(WindowError::LoopClosed);
 constexpr std::string_view no_cursor = window_error_text(WindowError::NoCursor);
 
 std::unexpected<std::string> failure(std::string_view message) {
@@ -156,6 +155,7 @@ WindowResult<void> GtkPlatform::create_event_loop(PlatformDelegate& delegate) {
 
 WindowResult<void> GtkPlatform::create_window(const WindowSetup& spec, const WebviewSetup& setup,
                                               const RgbaImage& icon) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     auto native = std::make_unique<NativeWindow>();
     NativeWindow& w = *native;
     w.platform = this;
@@ -243,13 +243,7 @@ void GtkPlatform::forget_window(std::string_view label) {
 }
 
 WindowResult<void> GtkPlatform::evaluate_script(std::string_view webview, std::string script) {
-    if (!is_main_thread()) {
-        if (!post([this, label = std::string(webview), script = std::move(script)]() mutable {
-                (void)evaluate_script(label, std::move(script));
-            }))
-            return failure(loop_closed);
-        return {};
-    }
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     NativeWindow* w = find_webview(webview);
     if (!w) return failure(no_webview);
     webkit_web_view_evaluate_javascript(w->webview, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,

@@ -167,6 +167,7 @@ WindowResult<void> Win32Platform::create_event_loop(PlatformDelegate& delegate) 
 
 WindowResult<void> Win32Platform::create_window(const WindowSetup& spec, const WebviewSetup& setup,
                                                 const RgbaImage& icon) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     // The web view first: a missing runtime must leave no window behind.
     auto webview = webviews_(setup, *this);
     if (!webview) return std::unexpected(webview.error());
@@ -310,6 +311,7 @@ void Win32Platform::forget_window(HWND hwnd) {
 }
 
 WindowResult<void> Win32Platform::evaluate_script(std::string_view webview, std::string script) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
     auto* w = find_webview(webview);
     if (!w) return window_error(WindowError::NoWebview);
     return w->webview->evaluate_script(std::move(script));
