@@ -18,7 +18,7 @@ if [[ "${1:-}" != "--in-session" ]]; then
     echo "== Windows cross build"
     cmake --preset windows >/dev/null
     cmake --build --preset windows -j "$(nproc)" --target vornex vornex_tests vornex_win32_tests \
-        vornex_webview2_standin
+        vornex_webview2_standin vornex_bench_shell
     echo "== Windows tier under Wine"
     # Wine draws real windows: they need a display, and the prefix and its server must start
     # inside the same X session as the programs.
@@ -103,6 +103,7 @@ register_standin_runtime() {
 wine_settings 96
 run "WebView2 stand-in runtime registered" register_standin_runtime
 export VORNEX_WINE_SHELL="$PWD/$build/vornex.exe" VORNEX_NAMES_JSON="$PWD/$build/generated/names.json"
+export VORNEX_WINE_BENCH_SHELL="$PWD/$build/tests/windows/vornex_bench_shell.exe"
 run "wire suite on vornex.exe" node --test tests/driver/commands.test.mjs
 run "page script in Chromium on vornex.exe" node --test tests/browser/bridge.test.mjs
 run "WebView2 host checks" node --test tests/windows/webview2_host.test.mjs

@@ -61,11 +61,12 @@ const connectTimeoutMs = 60_000;
 const closeTimeoutMs = 15_000;
 
 export class Driver {
-  constructor({ args = [] } = {}) {
+  // `program`: another vornex.exe flavour for the Wine shell (the benchmark one).
+  constructor({ args = [], program = wineShell } = {}) {
     this.pending = [];
     this.stderr = '';
     if (wineShell) {
-      this.connected = this.#startWine(args);
+      this.connected = this.#startWine(program, args);
     } else {
       this.child = spawn(driverPath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
       this.#watch();
@@ -89,12 +90,12 @@ export class Driver {
   }
 
   // vornex.exe under Wine, with the stand-in's control channel on a port of this process.
-  async #startWine(args) {
+  async #startWine(program, args) {
     const server = net.createServer();
     server.listen(0, '127.0.0.1');
     await once(server, 'listening');
     const wine = process.env.WINE || '/usr/lib/wine/wine64';
-    this.child = spawn(wine, [wineShell, ...args], {
+    this.child = spawn(wine, [program, ...args], {
       stdio: ['ignore', 'inherit', 'pipe'],
       env: { ...process.env, VORNEX_TEST_RUNTIME_CONTROL: String(server.address().port) },
     });
@@ -104,7 +105,7 @@ export class Driver {
       if (process.env.VORNEX_SHELL_STDERR) process.stderr.write(chunk);
     });
     const ended = this.exited.then(({ code, signal }) => {
-      throw new Error(`${wineShell} ended (${signal ?? `status ${code}`}) before its runtime connected:\n${this.stderr}`);
+      throw new Error(`${program} ended (${signal ?? `status ${code}`}) before its runtime connected:\n${this.stderr}`);
     });
     ended.catch(() => {});
     let timer;
@@ -186,7 +187,7 @@ export function schemeRequest(session, command, payload = {}, extra = {}) {
     url: `${schemeOrigin}/${encodeURIComponent(command)}`,
     headers: {
       'Content-Type': raw ? 'application/octet-stream' : 'application/json',
-      Origin: appOrigin,
+      Origin: session.origin ?? appOrigin,
       [names.callback_header]: String(callback),
       [names.error_header]: String(error),
       [names.invoke_key_header]: session.invokeKey,

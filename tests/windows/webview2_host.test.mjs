@@ -144,4 +144,43 @@ describe('the WebView2 host under Wine', { skip }, () => {
       await session.driver.close();
     }
   });
+
+  // The benchmark flavour of the program has `plugin:bench|raw`, which answers raw bytes: 150 MB of
+  // them go through the host's stream and the stand-in, which only counts and sums them.
+  const benchShell = process.env.VORNEX_WINE_BENCH_SHELL;
+  test('a 150 MB raw reply', { skip: !benchShell && 'needs VORNEX_WINE_BENCH_SHELL (the benchmark vornex.exe)' }, async (t) => {
+    const started = Date.now();
+    const driver = new Driver({ program: benchShell });
+    const { scripts } = await driver.send({ op: 'scripts' });
+    t.diagnostic(`benchmark shell up in ${Date.now() - started} ms`);
+    // Its frontend is the local benchmark server, whose pages the command is granted to.
+    const session = { driver, invokeKey: invokeKeyOf(scripts), nextCallback: 1, origin: 'http://localhost:7006' };
+    try {
+      const raw = (bytes) =>
+        schemeRequest(session, 'plugin:bench|raw', { bytes }, { settle_ms: 120_000, discard_body: true });
+      const small = await raw(1);
+      assert.equal(small.status, 200, JSON.stringify(small));
+      assert.equal(small.body_size, 1);
+
+      const size = 150_000_000;
+      const began = Date.now();
+      const reply = await raw(size);
+      const took = Date.now() - began;
+      assert.equal(reply.status, 200);
+      assert.equal(reply.headers[names.response_header], 'ok');
+      assert.equal(reply.headers['Content-Type'], 'application/octet-stream');
+      assert.equal(reply.body_size, size);
+      assert.equal(reply.checksum, fnv1a64(Buffer.alloc(size, 0x5a)));
+      const mb = (n) => `${(n / 2 ** 20).toFixed(0)} MiB`;
+      const grown = reply.memory.peak_working_set - small.memory.peak_working_set;
+      t.diagnostic(
+        `150 MB raw reply: ${took} ms (${reply.elapsed_ms} ms in the process), ` +
+          `${(size / 2 ** 20 / (reply.elapsed_ms / 1000)).toFixed(0)} MiB/s; peak working set ` +
+          `${mb(small.memory.peak_working_set)} before, ${mb(reply.memory.peak_working_set)} after: ` +
+          `the reply cost ${(grown / size).toFixed(2)} times its size (1.00 = one copy of the bytes)`,
+      );
+    } finally {
+      await driver.close();
+    }
+  });
 });
