@@ -51,6 +51,7 @@ struct BlankWebview : WebviewHost {
     WindowResult<void> attach(HWND) override { return {}; }
     void set_bounds(const RECT&) override {}
     WindowResult<void> evaluate_script(std::string) override { return {}; }
+    WindowResult<void> navigate(const url::Url&) override { return {}; }
 };
 
 inline WebviewFactory blank_webviews() {
