@@ -35,10 +35,21 @@ if [[ "${1:-}" == "--inside-xvfb" ]]; then
     import -window root "$screenshot"
     echo "screenshot: $(pwd)/$screenshot"
     # Escape first: an open menu holds the keyboard.
-    if [[ -n "$wm_pid" ]]; then
-        xdotool windowactivate --sync "$window" key Escape key --clearmodifiers alt+F4
-    else
-        xdotool windowclose "$window"
+    close_window() {
+        if [[ -n "$wm_pid" ]]; then
+            xdotool windowactivate --sync "$window" key Escape key --clearmodifiers alt+F4
+        else
+            xdotool windowclose "$window"
+        fi
+    }
+    # The sample keeps the window open on the first close request and asks for a second one.
+    close_window
+    for _ in $(seq 1 30); do
+        kill -0 "$shell_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$shell_pid" 2>/dev/null; then
+        close_window
     fi
     for _ in $(seq 1 150); do
         kill -0 "$shell_pid" 2>/dev/null || break

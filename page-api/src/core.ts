@@ -18,7 +18,7 @@ interface Internals {
 /** The message of the error thrown when the page is not inside the shell. */
 export const NOT_IN_SHELL = `not running inside the ${names.shell_word_capitalised} shell`;
 
-/** @internal The shell's internals object; throws outside the shell. */
+/** The internals object of the page script (the raw bridge); throws outside the shell. */
 export function internals(): Internals {
   const found = (globalThis as Record<string, unknown>)[names.internals_object];
   if (!found) throw new Error(NOT_IN_SHELL);
@@ -135,15 +135,11 @@ export class Channel<T = unknown> implements IpcSerializable {
  * resource id. `close()` drops the page's handle.
  */
 export class Resource implements IpcSerializable {
-  readonly #rid: number;
+  /** The resource id under which the shell keeps the object. */
+  readonly rid: number;
 
   constructor(rid: number) {
-    this.#rid = rid;
-  }
-
-  /** The resource id under which the shell keeps the object. */
-  get rid(): number {
-    return this.#rid;
+    this.rid = rid;
   }
 
   /**
@@ -151,13 +147,13 @@ export class Resource implements IpcSerializable {
    * the id any more (closed twice).
    */
   async close(): Promise<void> {
-    await invoke('plugin:resources|close', { rid: this.#rid });
+    await invoke('plugin:resources|close', { rid: this.rid });
   }
 
   [SERIALIZE_TO_IPC_FN](): number {
-    return this.#rid;
+    return this.rid;
   }
   toJSON(): number {
-    return this.#rid;
+    return this.rid;
   }
 }

@@ -141,36 +141,41 @@ export abstract class MenuItemBase extends Resource {
   ) {
     super(rid);
   }
-  protected get target(): { rid: number; kind: MenuItemKind } {
-    return { rid: this.rid, kind: this.kind };
-  }
 }
 
-/** Label and enabled state: shared by every item with a text of its own. */
-abstract class LabelledItem extends MenuItemBase {
-  text(): Promise<string> {
-    return invoke('plugin:menu|text', this.target);
+const targetOf = (item: MenuItemBase) => ({ rid: item.rid, kind: item.kind });
+
+// A mixin's base must be typed with a constructor of `any[]` arguments.
+type ItemClass = abstract new (...args: any[]) => MenuItemBase;
+
+/** Label and enabled state: what every item with a text of its own has. */
+function withLabel<Base extends ItemClass>(base: Base) {
+  abstract class Labelled extends base {
+    text(): Promise<string> {
+      return invoke('plugin:menu|text', targetOf(this));
+    }
+    async setText(text: string): Promise<void> {
+      await invoke('plugin:menu|set_text', { ...targetOf(this), text });
+    }
+    isEnabled(): Promise<boolean> {
+      return invoke('plugin:menu|is_enabled', targetOf(this));
+    }
+    async setEnabled(enabled: boolean): Promise<void> {
+      await invoke('plugin:menu|set_enabled', { ...targetOf(this), enabled });
+    }
   }
-  async setText(text: string): Promise<void> {
-    await invoke('plugin:menu|set_text', { ...this.target, text });
-  }
-  isEnabled(): Promise<boolean> {
-    return invoke('plugin:menu|is_enabled', this.target);
-  }
-  async setEnabled(enabled: boolean): Promise<void> {
-    await invoke('plugin:menu|set_enabled', { ...this.target, enabled });
-  }
+  return Labelled;
 }
 
 /** Items with a keyboard shortcut. */
-abstract class ActionItem extends LabelledItem {
+abstract class ActionItem extends withLabel(MenuItemBase) {
   /**
    * Sets or (with null) removes the shortcut. Rejects with "menu error: <reason>" for a text the
    * menu layer cannot read: "Found empty token while parsing accelerator: ...", "Invalid
    * accelerator format: ..." or a piece that is not a valid key.
    */
   async setAccelerator(accelerator: string | null): Promise<void> {
-    await invoke('plugin:menu|set_accelerator', { ...this.target, accelerator });
+    await invoke('plugin:menu|set_accelerator', { ...targetOf(this), accelerator });
   }
 }
 
@@ -218,7 +223,7 @@ export class IconMenuItem extends ActionItem {
   }
   /** Sets or (with null) removes the icon. */
   async setIcon(icon: MenuIcon | null): Promise<void> {
-    await invoke('plugin:menu|set_icon', { ...this.target, icon: icon === null ? null : iconArg(icon) });
+    await invoke('plugin:menu|set_icon', { ...targetOf(this), icon: icon === null ? null : iconArg(icon) });
   }
 }
 
@@ -232,60 +237,62 @@ export class PredefinedMenuItem extends MenuItemBase {
     return new PredefinedMenuItem(rid, id);
   }
   text(): Promise<string> {
-    return invoke('plugin:menu|text', this.target);
+    return invoke('plugin:menu|text', targetOf(this));
   }
   async setText(text: string): Promise<void> {
-    await invoke('plugin:menu|set_text', { ...this.target, text });
+    await invoke('plugin:menu|set_text', { ...targetOf(this), text });
   }
 }
 
 /** Where a popup opens: physical or logical coordinates of the window's client area. */
 export type PopupAt = PhysicalPosition | LogicalPosition;
 
-// The item list operations of menus and submenus. Each rejects with "unexpected menu item kind"
-// when the object is not a menu or submenu, and with the shell's text for the first element
-// that cannot be built (elements before it stay added).
-interface Container {
-  readonly rid: number;
-  readonly kind: MenuItemKind;
-}
 const list = (elements: MenuElement | MenuElement[]) => Promise.all((Array.isArray(elements) ? elements : [elements]).map(toWire));
-const containerOps = {
-  async append(self: Container, elements: MenuElement | MenuElement[]): Promise<void> {
-    await invoke('plugin:menu|append', { rid: self.rid, kind: self.kind, items: await list(elements) });
-  },
-  async prepend(self: Container, elements: MenuElement | MenuElement[]): Promise<void> {
-    await invoke('plugin:menu|prepend', { rid: self.rid, kind: self.kind, items: await list(elements) });
-  },
-  async insert(self: Container, elements: MenuElement | MenuElement[], position: number): Promise<void> {
-    await invoke('plugin:menu|insert', { rid: self.rid, kind: self.kind, items: await list(elements), position });
-  },
-  async remove(self: Container, item: MenuItemBase): Promise<void> {
-    await invoke('plugin:menu|remove', { rid: self.rid, kind: self.kind, item: [item.rid, item.kind] });
-  },
-  async removeAt(self: Container, position: number): Promise<MenuItemBase | null> {
-    const ref = await invoke('plugin:menu|remove_at', { rid: self.rid, kind: self.kind, position });
+
+/**
+ * The item list of menus and submenus. Each edit rejects with the shell's text for the first
+ * element that cannot be built; the elements before it stay added.
+ */
+abstract class MenuContainer extends MenuItemBase {
+  async append(elements: MenuElement | MenuElement[]): Promise<void> {
+    await invoke('plugin:menu|append', { ...targetOf(this), items: await list(elements) });
+  }
+  /** Puts each element in turn at the front. */
+  async prepend(elements: MenuElement | MenuElement[]): Promise<void> {
+    await invoke('plugin:menu|prepend', { ...targetOf(this), items: await list(elements) });
+  }
+  async insert(elements: MenuElement | MenuElement[], position: number): Promise<void> {
+    await invoke('plugin:menu|insert', { ...targetOf(this), items: await list(elements), position });
+  }
+  async remove(item: MenuItemBase): Promise<void> {
+    await invoke('plugin:menu|remove', { ...targetOf(this), item: [item.rid, item.kind] });
+  }
+  /** The removed item, or null when the position holds none. */
+  async removeAt(position: number): Promise<MenuItemBase | null> {
+    const ref = await invoke('plugin:menu|remove_at', { ...targetOf(this), position });
     return ref && fromRef(ref);
-  },
-  async items(self: Container): Promise<MenuItemBase[]> {
-    return (await invoke('plugin:menu|items', { rid: self.rid, kind: self.kind })).map(fromRef);
-  },
-  async get(self: Container, id: string): Promise<MenuItemBase | null> {
-    const ref = await invoke('plugin:menu|get', { rid: self.rid, kind: self.kind, id });
+  }
+  /** The direct children, in menu order, as new handles. */
+  async items(): Promise<MenuItemBase[]> {
+    return (await invoke('plugin:menu|items', targetOf(this))).map(fromRef);
+  }
+  /** The first direct child with that id, or null. */
+  async get(id: string): Promise<MenuItemBase | null> {
+    const ref = await invoke('plugin:menu|get', { ...targetOf(this), id });
     return ref && fromRef(ref);
-  },
-  async popup(self: Container, at?: PopupAt, window?: Window | string): Promise<void> {
+  }
+  /** Shows the menu as a context menu, at `at` or at the cursor; an unknown window does nothing. */
+  async popup(at?: PopupAt, window?: Window | string): Promise<void> {
     const label = typeof window === 'string' ? window : window?.label;
     await invoke('plugin:menu|popup', {
-      rid: self.rid,
-      kind: self.kind,
+      ...targetOf(this),
       ...(label !== undefined && { window: label }),
       ...(at && { at: at.type === 'Physical' ? { Physical: { x: at.x, y: at.y } } : { Logical: { x: at.x, y: at.y } } }),
     });
-  },
-};
+  }
+}
 
-export class Submenu extends LabelledItem {
+export class Submenu extends withLabel(MenuContainer) {
   constructor(rid: number, id: string) {
     super(rid, id, 'Submenu');
   }
@@ -299,33 +306,9 @@ export class Submenu extends LabelledItem {
     });
     return new Submenu(rid, id);
   }
-  append(elements: MenuElement | MenuElement[]): Promise<void> {
-    return containerOps.append(this, elements);
-  }
-  prepend(elements: MenuElement | MenuElement[]): Promise<void> {
-    return containerOps.prepend(this, elements);
-  }
-  insert(elements: MenuElement | MenuElement[], position: number): Promise<void> {
-    return containerOps.insert(this, elements, position);
-  }
-  remove(item: MenuItemBase): Promise<void> {
-    return containerOps.remove(this, item);
-  }
-  removeAt(position: number): Promise<MenuItemBase | null> {
-    return containerOps.removeAt(this, position);
-  }
-  items(): Promise<MenuItemBase[]> {
-    return containerOps.items(this);
-  }
-  get(id: string): Promise<MenuItemBase | null> {
-    return containerOps.get(this, id);
-  }
-  popup(at?: PopupAt, window?: Window | string): Promise<void> {
-    return containerOps.popup(this, at, window);
-  }
 }
 
-export class Menu extends MenuItemBase {
+export class Menu extends MenuContainer {
   constructor(rid: number, id: string) {
     super(rid, id, 'Menu');
   }
@@ -340,31 +323,6 @@ export class Menu extends MenuItemBase {
   static async default(): Promise<Menu> {
     const [rid, id] = await invoke('plugin:menu|create_default');
     return new Menu(rid, id);
-  }
-  append(elements: MenuElement | MenuElement[]): Promise<void> {
-    return containerOps.append(this, elements);
-  }
-  prepend(elements: MenuElement | MenuElement[]): Promise<void> {
-    return containerOps.prepend(this, elements);
-  }
-  insert(elements: MenuElement | MenuElement[], position: number): Promise<void> {
-    return containerOps.insert(this, elements, position);
-  }
-  remove(item: MenuItemBase): Promise<void> {
-    return containerOps.remove(this, item);
-  }
-  removeAt(position: number): Promise<MenuItemBase | null> {
-    return containerOps.removeAt(this, position);
-  }
-  items(): Promise<MenuItemBase[]> {
-    return containerOps.items(this);
-  }
-  get(id: string): Promise<MenuItemBase | null> {
-    return containerOps.get(this, id);
-  }
-  /** Shows the menu as a context menu, at `at` or at the cursor; an unknown window does nothing. */
-  popup(at?: PopupAt, window?: Window | string): Promise<void> {
-    return containerOps.popup(this, at, window);
   }
   /**
    * Installs the menu as a window's menu bar (the page's window by default; a label no window
