@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: formatting, lint of the shell and JS scripts, the core's
 # layering, clang-tidy on the core, the unit and integration tests, the URL differential check,
-# the page script in Chromium, the installer-marker patcher, the desktop end-to-end tests (the real
+# the page script in Chromium, the page API package (types, packed tarball, modules in Chromium),
+# the installer-marker patcher, the desktop end-to-end tests (the real
 # program under Xvfb), and the unit and integration tests once more under AddressSanitizer +
 # UndefinedBehaviorSanitizer, and the Windows tier (the cross-built core and Win32 suites, and
 # vornex.exe under Wine, without a web view runtime and with a stand-in one). Exits non-zero on any
