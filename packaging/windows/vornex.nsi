@@ -131,9 +131,8 @@ Function .onInit
         runtime_checked:
     ${EndIf}
 
-    ${If} ${Silent}
-        Call CheckRights
-    ${EndIf}
+    ; A fresh interactive install chooses its scope on the first page, which checks again.
+    Call CheckRights
 FunctionEnd
 
 ; A per-machine install writes to Program Files and HKLM: it needs an elevated setup program.

@@ -144,8 +144,7 @@ def check_deb(deb, version, tool, work):
         expected = "-rwxr-xr-x" if name.endswith("/usr/bin/vornex") else ("drwxr-xr-x" if mode[0] == "d" else "-rw-r--r--")
         check(mode == expected, f"{name} has mode {mode}")
 
-    lintian = run("lintian", "--fail-on", "error,warning", "--suppress-tags", "no-manual-page", deb,
-                  check_status=False)
+    lintian = run("lintian", "--fail-on", "error,warning", deb, check_status=False)
     check(lintian.returncode == 0, f"lintian:\n{lintian.stdout}{lintian.stderr}")
 
     tree = work / "deb-tree"
@@ -324,8 +323,23 @@ def check_windows_installs(wine, setups, msis, version, new_version, tool, certi
     check(wine.values(user_key) is None, "the NSIS uninstall left its entry")
     check(wine.vornex_files() == before, f"the NSIS uninstall left {sorted(set(wine.vornex_files()) - set(before))}")
 
-    # The MSI: per machine, upgraded by a newer package with the same upgrade code.
+    # For every user: Program Files, the entry in HKLM; the uninstaller finds that scope again.
+    machine_key = rf"HKLM\{UNINSTALL}\{APP_ID}"
     machine_dir = wine.prefix / "drive_c/Program Files/Vornex"
+    status = wine.wine(setups[version], "/S", "/ALLUSERS")
+    check(status == 0, f"the silent per-machine NSIS install ended with {status}")
+    entry = wine.values(machine_key)
+    check(entry and entry.get("InstallLocation", "").lower() == "c:\\program files\\vornex",
+          f"per-machine uninstall entry {entry}")
+    check(wine.values(user_key) is None and not user_programs.exists(), "the per-machine install wrote the user's scope")
+    check(sorted(p.name for p in machine_dir.iterdir()) == ["uninstall.exe", "vornex.exe"],
+          f"per-machine files {list(machine_dir.iterdir())}")
+    check(wine.wine(machine_dir / "uninstall.exe", "/S") == 0, "the per-machine uninstaller failed")
+    wine.wait_until(lambda: not machine_dir.exists(), "the per-machine uninstaller did not remove the program")
+    check(wine.values(machine_key) is None, "the per-machine uninstall left its entry")
+    check(wine.vornex_files() == before, f"the per-machine uninstall left {sorted(set(wine.vornex_files()) - set(before))}")
+
+    # The MSI: per machine, upgraded by a newer package with the same upgrade code.
     # Windows puts a per-machine package's shortcut in the common Start menu; Wine's msi puts it
     # in the installing user's.
     machine_links = [wine.prefix / "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vornex.lnk", user_link]
@@ -497,9 +511,11 @@ def main():
         checks.group("Debian package: files, control, dependencies, lintian, AppStream, marker", check_deb,
                      made["deb"], version, tool, work)
         checks.group("RPM: the same files, header, dependencies, marker", check_rpm, made["rpm"], version, tool, work)
-        checks.group("MSI: tables, properties, upgrade code, marker", check_msi, made["msi"][version], version, tool, work)
+        msi_program = []
+        checks.group("MSI: tables, properties, upgrade code, marker",
+                     lambda: msi_program.append(check_msi(made["msi"][version], version, tool, work)))
         checks.group("Windows installers and their programs are signed", check_signed,
-                     [made["msi"][version], made["nsis"][version]], certificate)
+                     [made["msi"][version], made["nsis"][version], *msi_program], certificate)
         checks.group("the build outputs keep their own code",
                      lambda: check(build_codes == ("NSS", "NSS") and
                                    (marker(tool, builds.sample_program), marker(tool, builds.windows_build / "vornex.exe"))
