@@ -435,6 +435,15 @@ def path_without(tool, work):
     return str(folder)
 
 
+def path_with_failing(tool, work):
+    """PATH with a `tool` in front that fails, as a real one would on a broken input."""
+    folder = work / f"failing-{tool}"
+    folder.mkdir()
+    (folder / tool).write_text(f"#!/bin/sh\necho '{tool}: simulated failure' >&2\nexit 1\n")
+    (folder / tool).chmod(0o755)
+    return f"{folder}{os.pathsep}{os.environ['PATH']}"
+
+
 def check_bad_input(builds, work):
     dist = work / "dist-bad"
     dist.mkdir()
@@ -443,6 +452,8 @@ def check_bad_input(builds, work):
     cases = [
         ("makensis missing", [], {"PATH": path_without("makensis", work)}, "makensis is missing"),
         ("dpkg-deb missing", ["--only", "deb"], {"PATH": path_without("dpkg-deb", work)}, "dpkg-deb is missing"),
+        # The last package fails after the others are made: none of them may reach dist/.
+        ("makensis failing", [], {"PATH": path_with_failing("makensis", work)}, "makensis failed"),
         ("no Windows build", ["--windows-build", work / "nowhere"], {}, "vornex.exe is missing"),
         ("no Linux program", ["--linux-build", work / "nowhere"], {}, "vornex-bundle-marker is missing"),
         ("version too large for an MSI", ["--linux-build", builds.make("256.0.0")[0],
