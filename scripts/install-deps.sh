@@ -27,6 +27,8 @@ test_packages=(
     # icoutils; dpkg-dev fetches libidn2's source package to cross-build it
     g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev
     wine64 wine icoutils dpkg-dev
+    # the installers (scripts/package.sh) and their checks
+    nsis msitools wixl rpm lintian appstream osslsigncode openssl
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=("${test_packages[@]}")

@@ -5,8 +5,9 @@
 # the installer-marker patcher, the desktop end-to-end tests (the real
 # program under Xvfb), and the unit and integration tests once more under AddressSanitizer +
 # UndefinedBehaviorSanitizer, and the Windows tier (the cross-built core and Win32 suites, and
-# vornex.exe under Wine, without a web view runtime and with a stand-in one). Exits non-zero on any
-# failure.
+# vornex.exe under Wine, without a web view runtime and with a stand-in one), and the installers made
+# from those builds (inspected, installed under Wine and into a throw-away root). Exits non-zero on
+# any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,3 +35,7 @@ ctest --preset debug -j "$jobs"
 scripts/test-sanitizers.sh
 
 scripts/test-windows.sh
+
+echo "== installers: made from the builds above, inspected, installed"
+python3 tests/packaging/check_packages.py --linux-build build/debug --sample-program build/debug/tests/vornex-e2e \
+    --windows-build build/windows
