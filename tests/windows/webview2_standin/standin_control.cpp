@@ -15,6 +15,8 @@
 //             and the answer is {"raised": true, "deferral_open": BOOL}.
 //   post      url, message, settle_ms: raises WebMessageReceived; {"evaluated"} after the first
 //             script the host ran, or after settle_ms.
+//   navigate  url, failed_status (none: success), settle_ms: a main-frame navigation the page
+//             started; {"evaluated"} after settle_ms.
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
 //   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
@@ -301,6 +303,18 @@ void op_post(const Json& op, Reply reply) {
     });
 }
 
+void op_navigate(const Json& op, Reply reply) {
+    if (!op.contains("url")) throw OpError("missing member `url`");
+    auto url = member_or<std::string>(op, "url", "");
+    std::optional<int> failure;
+    if (op.contains("failed_status")) failure = member_or<int>(op, "failed_status", 0);
+    unsigned settle = member_or<unsigned>(op, "settle_ms", default_settle_ms);
+    when_navigated([=](bool) {
+        raise_navigation(url, failure);
+        after(settle, [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
+    });
+}
+
 void op_pump(const Json& op, Reply reply) {
     unsigned ms = member_or<unsigned>(op, "ms", 0);
     after(ms, [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
@@ -327,8 +341,8 @@ void op_close(const Json&, Reply reply) {
 using Op = void (*)(const Json&, Reply);
 const std::map<std::string, Op>& ops() {
     static const std::map<std::string, Op> table{
-        {"scripts", op_scripts}, {"request", op_request}, {"post", op_post},
-        {"pump", op_pump},       {"runtime", op_runtime}, {"close", op_close},
+        {"scripts", op_scripts}, {"request", op_request}, {"post", op_post},         {"pump", op_pump},
+        {"runtime", op_runtime}, {"close", op_close},     {"navigate", op_navigate},
     };
     return table;
 }
