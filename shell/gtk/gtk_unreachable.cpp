@@ -52,8 +52,6 @@ LoadError load_error(const GError* error) {
         return error->code == WEBKIT_NETWORK_ERROR_CANCELLED ? LoadError::Interrupted : LoadError::Other;
     if (error->domain == G_IO_ERROR) {
         switch (error->code) {
-            case G_IO_ERROR_CANCELLED:
-                return LoadError::Interrupted;
             case G_IO_ERROR_HOST_NOT_FOUND:
                 return LoadError::HostNotFound;
             case G_IO_ERROR_NETWORK_UNREACHABLE:
@@ -63,6 +61,10 @@ LoadError load_error(const GError* error) {
                 return LoadError::Refused;
             case G_IO_ERROR_TIMED_OUT:
                 return LoadError::TimedOut;
+            // WebKit reports a load it stopped itself as WEBKIT_NETWORK_ERROR_CANCELLED; a
+            // connection that the network layer gave up on (G_IO_ERROR_CANCELLED) gets WebKit's
+            // error page, so it gets ours.
+            case G_IO_ERROR_CANCELLED:
             case G_IO_ERROR_CONNECTION_CLOSED:
             case G_IO_ERROR_PARTIAL_INPUT:
                 return LoadError::ConnectionLost;

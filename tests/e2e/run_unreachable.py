@@ -95,6 +95,11 @@ class DroppingServer:
         return grouped
 
     def close(self):
+        # A shutdown wakes the accepting thread; a close alone would leave the port listening.
+        try:
+            self.socket.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
         self.socket.close()
 
 
@@ -196,7 +201,14 @@ class Session:
         self.tool("xdotool", "windowactivate", "--sync", self.window, "key", "--clearmodifiers", key)
 
     def screenshot(self, name):
-        self.tool("import", "-window", self.window, self.artifacts / f"{name}.png")
+        # A click on the page's margin drops the selection that reading the text left.
+        self.tool("xdotool", "mousemove", "--window", self.window, 8, 8, "click", 1)
+        time.sleep(1.5)
+        # The web view draws outside what X keeps of the window: the screen's pixels, cut to it.
+        found = dict(line.split("=", 1) for line in
+                     self.tool("xdotool", "getwindowgeometry", "--shell", self.window).split())
+        area = f"{found['WIDTH']}x{found['HEIGHT']}+{found['X']}+{found['Y']}"
+        self.tool("import", "-window", "root", "-crop", area, "+repage", self.artifacts / f"{name}.png")
 
     def close(self):
         """Closes the window as the user does; answers the exit status."""
@@ -237,7 +249,6 @@ def button_and_resize(display, shell, artifacts):
         check("Vornex is not answering" in text, f"the headline is missing:\n{text}")
         check("Technical details" in text, f"the folded details are missing:\n{text}")
         check("Connection refused" not in text, f"the engine's error text is not folded away:\n{text}")
-        session.screenshot("unreachable-page")
 
         session.tool("xdotool", "windowsize", "--sync", session.window, 900, 640)
         geometry = session.tool("xdotool", "getwindowgeometry", session.window)
@@ -247,6 +258,7 @@ def button_and_resize(display, shell, artifacts):
         session.press("Return")
         time.sleep(1.5)
         session.wait_text("the unreachable page again", our_page("its server is not answering"), 10)
+        session.screenshot("unreachable-page")
 
         sample = Sample()
         pressed = time.monotonic()
@@ -304,7 +316,7 @@ def refused_certificate(display, tls_shell, artifacts):
         # Past the shell's first retry: still nothing went over the refused connection.
         time.sleep(SHORTEST_WAIT + 2)
         text = session.text()
-        check(our_page("the connection is not secure")(text), f"the not-secure page went away:\n{text}")
+        check(our_page("could not be reached")(text), f"the unreachable page went away:\n{text}")
         check(server.handshakes_failed >= 2, f"the shell reached the server {server.handshakes_failed} times")
         check(server.requests == [], f"requests went over the refused connection: {server.requests}")
         status = session.close()

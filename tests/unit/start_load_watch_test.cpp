@@ -105,7 +105,7 @@ TEST(StartLoadWatch, OnlyPagesFromTheNetworkAreWatched) {
 
 TEST(StartLoadWatch, RetriesByItselfWithWaitsThatDoubleUpToAMinute) {
     auto watch = watch_of();
-    std::vector<long> waits;
+    std::vector<seconds::rep> waits;
     Clock::time_point now = t0;
     for (int i = 0; i < 7; ++i) {
         ASSERT_TRUE(watch.load_failed("https://app.example/", LoadError::TimedOut, "", now));
@@ -116,7 +116,7 @@ TEST(StartLoadWatch, RetriesByItselfWithWaitsThatDoubleUpToAMinute) {
         EXPECT_FALSE(watch.retry_now(due)) << "one retry per failure";
         now = due + seconds(1);
     }
-    EXPECT_EQ(waits, (std::vector<long>{5, 10, 20, 40, 60, 60, 60}));
+    EXPECT_EQ(waits, (std::vector<seconds::rep>{5, 10, 20, 40, 60, 60, 60}));
 }
 
 TEST(StartLoadWatch, ANetworkThatComesBackRetriesSoonButNeverWithinTheShortestWait) {
