@@ -201,9 +201,7 @@ class Session:
         self.tool("xdotool", "windowactivate", "--sync", self.window, "key", "--clearmodifiers", key)
 
     def screenshot(self, name):
-        # A click on the page's margin drops the selection that reading the text left.
-        self.tool("xdotool", "mousemove", "--window", self.window, 8, 8, "click", 1)
-        time.sleep(1.5)
+        # Taken of a page shown afresh: reading the text leaves everything selected.
         # The web view draws outside what X keeps of the window: the screen's pixels, cut to it.
         found = dict(line.split("=", 1) for line in
                      self.tool("xdotool", "getwindowgeometry", "--shell", self.window).split())
@@ -256,9 +254,9 @@ def button_and_resize(display, shell, artifacts):
 
         # Try again while the server is still down: the page comes back.
         session.press("Return")
-        time.sleep(1.5)
-        session.wait_text("the unreachable page again", our_page("its server is not answering"), 10)
+        time.sleep(2)
         session.screenshot("unreachable-page")
+        session.wait_text("the unreachable page again", our_page("its server is not answering"), 10)
 
         sample = Sample()
         pressed = time.monotonic()
@@ -312,9 +310,9 @@ def refused_certificate(display, tls_shell, artifacts):
     try:
         text = session.wait_text("the not-secure page", our_page("the connection is not secure"), 30)
         check("secret page" not in text, f"the page behind the certificate showed:\n{text}")
-        session.screenshot("unreachable-not-secure")
         # Past the shell's first retry: still nothing went over the refused connection.
         time.sleep(SHORTEST_WAIT + 2)
+        session.screenshot("unreachable-not-secure")
         text = session.text()
         check(our_page("could not be reached")(text), f"the unreachable page went away:\n{text}")
         check(server.handshakes_failed >= 2, f"the shell reached the server {server.handshakes_failed} times")
