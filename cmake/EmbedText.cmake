@@ -20,3 +20,22 @@ function(vornex_embed_page_scripts target)
     add_custom_target(${target}_page_scripts DEPENDS "${_out}")
     add_dependencies(${target} ${target}_page_scripts)
 endfunction()
+
+# The page shown when the application cannot be reached (resources/unreachable/) and the icon it
+# shows, as C++ constants in vornex/unreachable_page_sources.hpp.
+function(vornex_embed_unreachable_page target)
+    set(_dir "${CMAKE_SOURCE_DIR}/resources/unreachable")
+    set(_icon "${CMAKE_SOURCE_DIR}/resources/icons/256.png")
+    set(_out "${VORNEX_GENERATED_DIR}/vornex/unreachable_page_sources.hpp")
+    add_custom_command(
+        OUTPUT "${_out}"
+        COMMAND "${CMAKE_COMMAND}" "-DOUT=${_out}" "-DHTML=${_dir}/unreachable.html" "-DSTYLE=${_dir}/unreachable.css"
+                "-DSCRIPT=${_dir}/unreachable.js" "-DICON=${_icon}"
+                -P "${CMAKE_SOURCE_DIR}/cmake/embed_unreachable_page.cmake"
+        DEPENDS "${_dir}/unreachable.html" "${_dir}/unreachable.css" "${_dir}/unreachable.js" "${_icon}"
+                "${CMAKE_SOURCE_DIR}/cmake/embed_unreachable_page.cmake"
+        COMMENT "Embedding the unreachable page"
+        VERBATIM)
+    add_custom_target(${target}_unreachable_page DEPENDS "${_out}")
+    add_dependencies(${target} ${target}_unreachable_page)
+endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lints what no compiler reads: every shell script of ours with shellcheck, the scripts that web
-# pages load (the page-script fragments, the sample's and the end-to-end pages' scripts) with
-# node's parser as the classic scripts a page runs, and the JS test modules with `node --check`.
+# pages load (the page-script fragments, the unreachable page's, the sample's and the end-to-end
+# pages' scripts) with node's parser as the classic scripts a page runs, and the JS test modules
+# with `node --check`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,7 @@ shellcheck "${shell_scripts[@]}"
 # as it would be in the web view. The fragments' `__TEMPLATE_<name>__` holes parse as identifiers
 # where the shell puts an expression or a whole statement, so a fragment parses as it will once
 # filled in.
-mapfile -t page_scripts < <(git ls-files 'bridge/js/*.js' 'sample/*.js' 'tests/e2e/pages/*.js')
+mapfile -t page_scripts < <(git ls-files 'bridge/js/*.js' 'resources/unreachable/*.js' 'sample/*.js' 'tests/e2e/pages/*.js')
 node - "${page_scripts[@]}" <<'JS'
 const fs = require('node:fs');
 const vm = require('node:vm');

@@ -7,8 +7,9 @@ dir=build/tidy
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
     -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
     -DVORNEX_GTK=OFF -DVORNEX_TESTS=OFF -DVORNEX_BENCH=OFF -DVORNEX_FUZZ=OFF >/dev/null
-# The page scripts header is generated at build time; everything else the core includes exists.
-cmake --build "$dir" --target vornex_bridge_page_scripts >/dev/null
+# The page scripts and the unreachable page are generated at build time; everything else the core
+# includes exists.
+cmake --build "$dir" --target vornex_bridge_page_scripts vornex_platform_unreachable_page >/dev/null
 git ls-files 'access/*.cpp' 'bridge/*.cpp' 'commands/*.cpp' 'events/*.cpp' 'manifest/*.cpp' 'shell/*.cpp' \
     'support/*.cpp' ':!shell/gtk/*' ':!shell/win32/*' ':!support/os/*_windows.cpp' |
     xargs -P "$(nproc)" -n 4 clang-tidy-16 -p "$dir" --quiet

@@ -21,6 +21,9 @@ test_packages=(
     clang-format clang-tidy-16
     # lint of the shell scripts (scripts/check-lint.sh)
     shellcheck
+    # the unreachable page's end-to-end test: its text through the clipboard, a self-signed
+    # certificate for its HTTPS frontend
+    xclip openssl
     # fuzzers: clang 16 with libc++ (clang cannot use libstdc++ 12's std::expected)
     clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
     # the Windows program: mingw-w64 cross build, run under Wine; resources read back with

@@ -119,6 +119,7 @@ struct WebviewSetup {
     // the application identifier.
     std::optional<std::string> data_directory;
     std::string app_identifier;
+    std::string app_name;  // the program's name, as pages of the shell's own show it
     // The browser process's options, for a backend whose engine takes a command line (WebView2):
     // the window's own text, used verbatim in place of the backend's defaults when it gives one.
     std::optional<std::string> browser_args;

@@ -65,6 +65,7 @@ WebviewSetup Shell::webview_setup(const WindowSpec& spec) const {
     setup.start_url = start_url(spec);
     setup.data_directory = spec.data_directory;
     setup.app_identifier = manifest_.identifier;
+    setup.app_name = manifest_.product_name.value_or(spec.title);
     setup.browser_args = spec.additional_browser_args;
     setup.proxy = proxy_server(spec);
     setup.zoom_hotkeys = spec.zoom_hotkeys_enabled;

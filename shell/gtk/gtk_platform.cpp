@@ -192,6 +192,7 @@ WindowResult<void> GtkPlatform::create_window(const WindowSetup& spec, const Web
 
     connect_window_signals(w);
     windows_.insert_or_assign(spec.label, std::move(native));
+    watch_start_load(w.webview, setup);
     webkit_web_view_load_uri(w.webview, setup.start_url.href().c_str());
     if (spec.visible) gtk_widget_show_all(GTK_WIDGET(w.window));
     return {};

@@ -18,6 +18,7 @@
 #include "shell/win32/webview2_abi.hpp"
 #include "shell/win32/webview2_loader.hpp"
 #include "shell/win32/webview2_runtime.hpp"
+#include "shell/win32/webview2_unreachable.hpp"
 #include "shell/win32/win32_drop.hpp"
 #include "shell/win32/win32_platform.hpp"
 #include "shell/win32/win32_streams.hpp"
@@ -169,6 +170,7 @@ private:
         std::optional<EventRegistrationToken> content_token;
         std::optional<EventRegistrationToken> failure_token;
         WebviewDropTargets drop_targets;
+        std::optional<UnreachablePage> unreachable;
     };
 
     std::shared_ptr<State> state_;
@@ -287,6 +289,11 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
     if (HRESULT result = webview->AddWebResourceRequestedFilter(scheme_filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
         FAILED(result)) {
         fail("listen to the web view's requests", result);
+        return;
+    }
+    // Our own page in place of the engine's error while the application cannot be reached.
+    if (HRESULT result = unreachable.emplace(setup).attach(webview.get(), parent); FAILED(result)) {
+        fail("listen to the web view's navigations", result);
         return;
     }
     add_script(0);
@@ -420,6 +427,7 @@ void WebView2Host::State::close() {
         if (failure_token) webview->remove_ProcessFailed(*failure_token);
     }
     release_webview_drops(drop_targets);
+    if (unreachable) unreachable->detach();
     if (controller) controller->Close();
     webview.reset();
     controller.reset();

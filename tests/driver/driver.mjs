@@ -61,12 +61,13 @@ const connectTimeoutMs = 60_000;
 const closeTimeoutMs = 15_000;
 
 export class Driver {
-  // `program`: another vornex.exe flavour for the Wine shell (the benchmark one).
-  constructor({ args = [], program = wineShell } = {}) {
+  // `program`: another vornex.exe flavour for the Wine shell (the benchmark one); `env`: variables
+  // added to its environment (the stand-in runtime's test settings).
+  constructor({ args = [], program = wineShell, env = {} } = {}) {
     this.pending = [];
     this.stderr = '';
     if (wineShell) {
-      this.connected = this.#startWine(program, args);
+      this.connected = this.#startWine(program, args, env);
     } else {
       this.child = spawn(driverPath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
       this.#watch();
@@ -90,14 +91,14 @@ export class Driver {
   }
 
   // vornex.exe under Wine, with the stand-in's control channel on a port of this process.
-  async #startWine(program, args) {
+  async #startWine(program, args, env) {
     const server = net.createServer();
     server.listen(0, '127.0.0.1');
     await once(server, 'listening');
     const wine = process.env.WINE || '/usr/lib/wine/wine64';
     this.child = spawn(wine, [program, ...args], {
       stdio: ['ignore', 'inherit', 'pipe'],
-      env: { ...process.env, VORNEX_TEST_RUNTIME_CONTROL: String(server.address().port) },
+      env: { ...process.env, ...env, VORNEX_TEST_RUNTIME_CONTROL: String(server.address().port) },
     });
     this.#watch();
     this.child.stderr.on('data', (chunk) => {

@@ -44,4 +44,18 @@ if(TARGET vornex AND NOT WIN32)
             --names "${VORNEX_GENERATED_DIR}/names.json"
             --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts")
     set_tests_properties(e2e_hostile PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_port_7006)
+
+    # The page shown when the frontend cannot be reached: the same program with its frontend down,
+    # dropping connections, then served; and a flavour whose frontend has a self-signed
+    # certificate, served by the test on a fixed port of its own.
+    add_executable(vornex-e2e-tls "${CMAKE_SOURCE_DIR}/src/main.cpp")
+    target_compile_definitions(vornex-e2e-tls PRIVATE VORNEX_TEST_FRONTEND="https://localhost:7443/")
+    target_link_libraries(vornex-e2e-tls PRIVATE vornex_startup vornex_gtk vornex_warnings)
+    add_test(NAME e2e_unreachable
+        COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_unreachable.py"
+            --shell $<TARGET_FILE:${_e2e_shell}>
+            --tls-shell $<TARGET_FILE:vornex-e2e-tls>
+            --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts/unreachable")
+    set_tests_properties(e2e_unreachable PROPERTIES LABELS e2e TIMEOUT 300
+        RESOURCE_LOCK "vornex_port_7006;vornex_port_7443")
 endif()

@@ -173,6 +173,53 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 
+  // The start URL's navigation fails: the host shows our page in place of the engine's error, and
+  // its own retry, a few seconds later, brings the application. HOST_NAME_NOT_RESOLVED (13) is
+  // told as a missing network, CERTIFICATE_IS_INVALID (5) as a connection that is not secure.
+  for (const { status, says, retries } of [
+    { status: 13, says: 'is not connected to the internet', retries: true },
+    { status: 5, says: 'the connection is not secure', retries: false },
+  ]) {
+    test(`a start page that fails with status ${status} shows the unreachable page`, async (t) => {
+      const started = Date.now();
+      const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_FAILED_NAVIGATIONS: String(status) } });
+      const session = { driver, invokeKey: invokeKeyOf((await driver.send({ op: 'scripts' })).scripts), nextCallback: 1 };
+      try {
+        const shown = await driver.send({ op: 'runtime' });
+        const [failed, page] = shown.navigations;
+        assert.deepEqual(failed, { uri: startUrl, cancelled: false, failed_status: status });
+        assert.equal(page.uri, 'about:blank');
+        assert.match(page.html, new RegExp(`Vornex could not be reached because [^<]*${says}`));
+        assert.match(page.html, /<button id="retry"[^>]*>Try again<\/button>/);
+        assert.match(page.html, new RegExp(`data-start-url="${startUrl}"`));
+        assert.match(page.html, /<summary>Technical details<\/summary>/);
+        t.diagnostic(`unreachable page shown ${Date.now() - started} ms after the start`);
+        // The page is no application document: a call from its opaque origin runs nothing.
+        const refused = await schemeRequest({ ...session, origin: 'null' }, 'plugin:app|name');
+        assert.notEqual(refused.headers[names.response_header], 'ok', JSON.stringify(refused));
+        if (!retries) return;
+
+        // The host's own retry, five seconds after the failure, reaches the application.
+        await driver.send({ op: 'pump', ms: 6000 });
+        const retried = await driver.send({ op: 'runtime' });
+        assert.deepEqual(retried.navigations.slice(2), [{ uri: startUrl, cancelled: false }]);
+        const reply = await schemeRequest(session, 'plugin:app|name');
+        assert.equal(reply.status, 200, JSON.stringify(reply));
+        assert.equal(JSON.parse(reply.body), 'Vornex');
+
+        // A later navigation of the application that fails is the application's business.
+        await driver.send({ op: 'navigate', url: `${appOrigin}/elsewhere`, failed_status: status });
+        const later = await driver.send({ op: 'runtime' });
+        assert.deepEqual(later.navigations.slice(3), [
+          { uri: `${appOrigin}/elsewhere`, cancelled: false, failed_status: status },
+        ]);
+        assert.deepEqual(later.faults, []);
+      } finally {
+        assert.deepEqual(await driver.close(), { code: 0, signal: null });
+      }
+    });
+  }
+
   // The benchmark flavour of the program has `plugin:bench|raw`, which answers raw bytes: 150 MB of
   // them go through the host's stream and the stand-in, which only counts and sums them.
   const benchShell = process.env.VORNEX_WINE_BENCH_SHELL;

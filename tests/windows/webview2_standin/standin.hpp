@@ -57,6 +57,8 @@ struct ScriptRecord {
 struct NavigationRecord {
     std::string uri;
     bool cancelled = false;
+    std::optional<int> failed_status;  // the WebErrorStatus it failed with
+    std::optional<std::string> html;   // NavigateToString's document
 };
 
 struct Runtime {
@@ -75,6 +77,9 @@ struct Runtime {
     std::vector<std::string> calls_after_close;
     std::vector<ScriptRecord> scripts;
     std::vector<NavigationRecord> navigations;
+    // The WebErrorStatus each of the host's next Navigate calls fails with, in order
+    // (VORNEX_TEST_RUNTIME_FAILED_NAVIGATIONS, comma-separated); the ones after succeed.
+    std::vector<int> failing_navigations;
     std::vector<std::pair<std::string, int>> filters;  // uri pattern, resource context
     std::vector<std::string> posted_messages;          // PostWebMessageAs*
     Json controller = Json::object();                  // bounds, visibility, parent, ... as set
@@ -122,9 +127,8 @@ void raise_request(PageRequest request, bool discard_body, unsigned settle_ms,
                    std::function<void(bool deferral_open)> raised, std::function<void(RequestOutcome)> done);
 // Raises WebMessageReceived from a document at `source`.
 void raise_message(const std::string& source, const std::string& message);
-// The page navigates to `uri` by itself (a link, a reload): NavigationStarting, ContentLoading and
-// NavigationCompleted as for a navigation the host asked for.
-void page_navigates(const std::string& uri);
+// Raises a main-frame navigation to `uri` that the page started, failing with `failed_status`.
+void raise_navigation(const std::string& uri, std::optional<int> failed_status);
 // Raises ProcessFailed with a COREWEBVIEW2_PROCESS_FAILED_KIND.
 void raise_process_failed(int kind);
 // The controller's parent window (null before the controller exists).

@@ -15,6 +15,8 @@
 //             and the answer is {"raised": true, "deferral_open": BOOL}.
 //   post      url, message, settle_ms: raises WebMessageReceived; {"evaluated"} after the first
 //             script the host ran, or after settle_ms.
+//   navigate  url, failed_status (none: success), settle_ms: a main-frame navigation the page
+//             started; {"evaluated"} after settle_ms.
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
 //   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
@@ -305,6 +307,18 @@ void op_post(const Json& op, Reply reply) {
     });
 }
 
+void op_navigate(const Json& op, Reply reply) {
+    if (!op.contains("url")) throw OpError("missing member `url`");
+    auto url = member_or<std::string>(op, "url", "");
+    std::optional<int> failure;
+    if (op.contains("failed_status")) failure = member_or<int>(op, "failed_status", 0);
+    unsigned settle = member_or<unsigned>(op, "settle_ms", default_settle_ms);
+    when_navigated([=](bool) {
+        raise_navigation(url, failure);
+        after(settle, [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
+    });
+}
+
 void op_pump(const Json& op, Reply reply) {
     unsigned ms = member_or<unsigned>(op, "ms", 0);
     after(ms, [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
@@ -315,15 +329,6 @@ void op_runtime(const Json&, Reply reply) {
         Json out = describe();
         out["navigated"] = navigated;
         reply(std::move(out));
-    });
-}
-
-void op_navigate(const Json& op, Reply reply) {
-    if (!op.contains("url")) throw OpError("`navigate` needs `url`");
-    auto url = member_or<std::string>(op, "url", "");
-    when_navigated([url, reply](bool) {
-        page_navigates(url);
-        drain([reply] { reply({{"evaluated", take_evaluated()}}); });
     });
 }
 

@@ -584,15 +584,15 @@ private:
 class CompletedArgs final
     : public Object<ICoreWebView2NavigationCompletedEventArgs, IID_ICoreWebView2NavigationCompletedEventArgs> {
 public:
-    CompletedArgs(bool success, UINT64 id)
-        : Object("ICoreWebView2NavigationCompletedEventArgs"), success_(success), id_(id) {}
+    CompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id)
+        : Object("ICoreWebView2NavigationCompletedEventArgs"), success_(success), status_(status), id_(id) {}
     STANDIN_GETTER(IsSuccess, BOOL, success_)
-    STANDIN_GETTER(WebErrorStatus, COREWEBVIEW2_WEB_ERROR_STATUS,
-                   success_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED)
+    STANDIN_GETTER(WebErrorStatus, COREWEBVIEW2_WEB_ERROR_STATUS, status_)
     STANDIN_GETTER(NavigationId, UINT64, id_)
 
 private:
     bool success_;
+    COREWEBVIEW2_WEB_ERROR_STATUS status_;
     UINT64 id_;
 };
 
@@ -677,16 +677,32 @@ public:
         call("Navigate");
         if (!uri) return E_POINTER;
         if (closed("Navigate")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-        std::string target = narrow(uri);
+        std::optional<int> failure;
+        auto& plan = runtime().failing_navigations;
+        if (!plan.empty()) {
+            failure = plan.front();
+            plan.erase(plan.begin());
+        }
+        start_navigation({narrow(uri), false, failure, std::nullopt});
+        return S_OK;
+    }
+    // The document's URI is about:blank, as in the runtime.
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+        call("NavigateToString");
+        if (!html) return E_POINTER;
+        if (closed("NavigateToString")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        start_navigation({"about:blank", false, std::nullopt, narrow(html)});
+        return S_OK;
+    }
+    // A navigation raised as the page's own: recorded and run like the host's.
+    void start_navigation(NavigationRecord record) {
         auto& rt = runtime();
-        rt.navigations.push_back({target});
+        rt.navigations.push_back(std::move(record));
         std::size_t index = rt.navigations.size() - 1;
         UINT64 id = ++navigation_id_;
         ComRef<WebView> self = ComRef<WebView>::share(this);
-        post([self, target, index, id] { self->navigate(target, index, id); });
-        return S_OK;
+        post([self, index, id] { self->navigate(index, id); });
     }
-    STANDIN_STUB(NavigateToString, LPCWSTR)
     STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, starting_)
     STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
     STANDIN_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, quiet_)
@@ -804,12 +820,6 @@ public:
         auto args = ComRef<ICoreWebView2WebMessageReceivedEventArgs>::adopt(new MessageArgs(source, message));
         for (auto& handler : messages_.handlers()) handler->Invoke(this, args.get());
     }
-    // The page follows a link of its own: the same events as a navigation the host asked for.
-    void page_navigates(const std::string& uri) {
-        auto& rt = runtime();
-        rt.navigations.push_back({uri});
-        navigate(uri, rt.navigations.size() - 1, ++navigation_id_);
-    }
     void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
         auto args = ComRef<ICoreWebView2ProcessFailedEventArgs>::adopt(new ProcessFailedArgs(kind));
         for (auto& handler : failed_.handlers()) handler->Invoke(this, args.get());
@@ -826,22 +836,28 @@ public:
     }
 
 private:
-    void navigate(const std::string& uri, std::size_t index, UINT64 id) {
+    void navigate(std::size_t index, UINT64 id) {
         if (runtime().controller_closed) return;
+        const std::string uri = runtime().navigations[index].uri;
+        const std::optional<int> failure = runtime().navigations[index].failed_status;
         auto starting = ComRef<StartingArgs>::adopt(new StartingArgs(uri, id));
         for (auto& handler : starting_.handlers()) handler->Invoke(this, starting.get());
         bool cancelled = starting->cancelled();
         runtime().navigations[index].cancelled = cancelled;
-        if (!cancelled) {
+        bool success = !cancelled && !failure;
+        if (success) {
             // The new document commits: the host hears of it before any of its scripts run.
             source_ = uri;
             auto loading = ComRef<ICoreWebView2ContentLoadingEventArgs>::adopt(new ContentLoadingArgs(id));
             for (auto& handler : content_loading_.handlers()) handler->Invoke(this, loading.get());
         }
-        auto completed = ComRef<CompletedArgs>::adopt(new CompletedArgs(!cancelled, id));
+        auto status = cancelled ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
+                      : failure ? static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(*failure)
+                                : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+        auto completed = ComRef<CompletedArgs>::adopt(new CompletedArgs(success, status, id));
         for (auto& handler : completed_.handlers()) handler->Invoke(this, completed.get());
         auto& rt = runtime();
-        if (!cancelled && !rt.navigated) {
+        if (success && !rt.navigated) {
             rt.navigated = true;
             for (auto& waiter : std::exchange(rt.on_navigated, {})) waiter();
         }
@@ -1182,15 +1198,16 @@ void raise_message(const std::string& source, const std::string& message) {
     if (controller && !runtime().controller_closed) controller->webview()->raise_message(source, message);
 }
 
-void page_navigates(const std::string& uri) {
-    auto& controller = the_controller();
-    if (controller && !runtime().controller_closed) controller->webview()->page_navigates(uri);
-}
-
 void raise_process_failed(int kind) {
     auto& controller = the_controller();
     if (controller && !runtime().controller_closed)
         controller->webview()->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+}
+
+void raise_navigation(const std::string& uri, std::optional<int> failed_status) {
+    auto& controller = the_controller();
+    if (controller && !runtime().controller_closed)
+        controller->webview()->start_navigation({uri, false, failed_status, std::nullopt});
 }
 
 Json describe() {
@@ -1209,8 +1226,12 @@ Json describe() {
     out["filters"] = Json::array();
     for (const auto& [uri, context] : rt.filters) out["filters"].push_back({{"uri", uri}, {"context", context}});
     out["navigations"] = Json::array();
-    for (const auto& navigation : rt.navigations)
-        out["navigations"].push_back({{"uri", navigation.uri}, {"cancelled", navigation.cancelled}});
+    for (const auto& navigation : rt.navigations) {
+        Json entry{{"uri", navigation.uri}, {"cancelled", navigation.cancelled}};
+        if (navigation.failed_status) entry["failed_status"] = *navigation.failed_status;
+        if (navigation.html) entry["html"] = *navigation.html;
+        out["navigations"].push_back(std::move(entry));
+    }
     out["scripts"] = Json::array();
     for (const auto& script : rt.scripts)
         out["scripts"].push_back({{"length", script.text.size()},

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,22 @@ std::wstring own_version() {
     }
     auto cut = text.find_last_of(L'\\');
     return cut == std::wstring::npos ? text : text.substr(cut + 1);
+}
+
+// The WebErrorStatus values that the host's first Navigate calls fail with: a test's
+// VORNEX_TEST_RUNTIME_FAILED_NAVIGATIONS, comma-separated ("13,12").
+std::vector<int> failing_navigations() {
+    wchar_t text[256] = {};
+    DWORD length = GetEnvironmentVariableW(L"VORNEX_TEST_RUNTIME_FAILED_NAVIGATIONS", text, DWORD(std::size(text)));
+    std::vector<int> statuses;
+    if (length == 0 || length >= std::size(text)) return statuses;
+    for (wchar_t* at = text; *at;) {
+        wchar_t* end = nullptr;
+        statuses.push_back(int(std::wcstol(at, &end, 10)));
+        at = *end == L',' ? end + 1 : end;
+        if (end == at && *at) break;
+    }
+    return statuses;
 }
 
 // Reads one string of the options object; the runtime owns it and frees it with CoTaskMemFree,
@@ -297,6 +314,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
         if (attributes == INVALID_FILE_ATTRIBUTES) return E_ACCESSDENIED;
     }
     rt.creation = std::move(creation);
+    rt.failing_navigations = failing_navigations();
 
     start_control_channel();
 
