@@ -16,12 +16,11 @@
 //   post      url, message, settle_ms: raises WebMessageReceived; {"evaluated"} after the first
 //             script the host ran, or after settle_ms.
 //   navigate  url, failed_status (none: success), settle_ms: a main-frame navigation the page
-//             started; {"evaluated"} after settle_ms.
+//             started (NavigationStarting, ContentLoading on success, NavigationCompleted);
+//             {"evaluated"} after settle_ms.
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
 //   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
-//   navigate  url: the page goes to a new document by itself (raises NavigationStarting,
-//             ContentLoading, NavigationCompleted); {"evaluated"} once the host went quiet.
 //   process_failed  kind (COREWEBVIEW2_PROCESS_FAILED_KIND, default 1: the page's renderer exited);
 //             {"evaluated", "navigations"} once the host went quiet.
 //
