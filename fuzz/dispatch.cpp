@@ -218,7 +218,6 @@ private:
 
     // Calls `command` with a JSON body and answers the JSON value of its ok reply.
     std::optional<Json> ok_json(const std::string& command, std::string_view body) {
-        std::optional<Json> value;
         BridgeRequest request;
         request.command = command;
         request.page_url = page_;

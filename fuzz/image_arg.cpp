@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "bridge/json_text.hpp"
@@ -48,10 +49,11 @@ void check_length(const std::uint8_t* data, std::size_t size) {
     std::memcpy(&width, data, 4);
     std::memcpy(&height, data + 4, 4);
     std::memcpy(&count, data + 8, 4);
-    const unsigned __int128 expected = static_cast<unsigned __int128>(width) * height * 4;
-    require(check_rgba_length(width, height, count).has_value() == (expected == count));
-    require(check_rgba_length(width, height, static_cast<std::size_t>(expected & 0xFFFFFFFFU)).has_value() ==
-            (expected <= 0xFFFFFFFFU));
+    // width × height fits 64 bits; a count below 2^32 can only match when four times it does too.
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    const bool matches = pixels <= 0xFFFFFFFFU / 4 && pixels * 4 == count;
+    require(check_rgba_length(width, height, count).has_value() == matches);
+    if (pixels <= SIZE_MAX / 4) require(check_rgba_length(width, height, pixels * 4).has_value());
 }
 
 }  // namespace
