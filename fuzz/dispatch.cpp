@@ -78,7 +78,7 @@ std::string encode_component(std::string_view text) {
     return out;
 }
 
-std::string quoted(std::string_view text) {
+std::string json_string(std::string_view text) {
     return write_json_lossy(Json(text));
 }
 
@@ -178,10 +178,10 @@ public:
     }
 
     void post_call(const std::string& command, std::string_view payload, bool ipc_blocked) {
-        std::string message =
-            fmt::format(R"({{"cmd":{},"callback":{},"error":{},"payload":{},"options":{},{}:{}}})", quoted(command),
-                        callback_id, error_id, payload, ipc_blocked ? R"({"customProtocolIpcBlocked":true})" : "null",
-                        quoted(names::invoke_key_field), quoted(key_));
+        std::string message = fmt::format(R"({{"cmd":{},"callback":{},"error":{},"payload":{},"options":{},{}:{}}})",
+                                          json_string(command), callback_id, error_id, payload,
+                                          ipc_blocked ? R"({"customProtocolIpcBlocked":true})" : "null",
+                                          json_string(names::invoke_key_field), json_string(key_));
         platform_.delegate().on_post_message(webview, page_.href(), std::move(message));
         const std::string callback_call = fmt::format("runCallback({},", callback_id);
         const std::string error_call = fmt::format("runCallback({},", error_id);
