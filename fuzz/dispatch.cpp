@@ -18,6 +18,7 @@
 // below, and a JSON reply must read back as JSON. The shell is rebuilt every VORNEX_FUZZ_REBUILD_EVERY inputs
 // (default below; 1 makes every input independent of the ones before it), which bounds what
 // calls leave behind (listeners, filed resources, parked data, installed menus).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -55,6 +56,18 @@ constexpr std::uint32_t error_id = 2718281828;
 [[noreturn]] void finding(std::string_view what) {
     std::fprintf(stderr, "dispatch: %.*s\n", static_cast<int>(what.size()), what.data());
     std::abort();
+}
+
+// VORNEX_FUZZ_VERBOSE=1 prints each call and the start of its reply, to see what a corpus reaches.
+bool verbose() {
+    static const bool on = std::getenv("VORNEX_FUZZ_VERBOSE") != nullptr;
+    return on;
+}
+
+void trace(std::string_view command, std::string_view reply) {
+    if (!verbose()) return;
+    std::fprintf(stderr, "%.*s -> %.*s\n", static_cast<int>(command.size()), command.data(),
+                 static_cast<int>(std::min<std::size_t>(reply.size(), 160)), reply.data());
 }
 
 long rebuild_every() {
@@ -175,6 +188,8 @@ public:
         std::lock_guard guard(answer->lock);
         if (answer->count != 1) finding("a scheme request got more than one reply: " + command);
         check_reply(command, *answer->response);
+        const auto& response = *answer->response;
+        trace(command, std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
     }
 
     void post_call(const std::string& command, std::string_view payload, bool ipc_blocked) {
@@ -191,8 +206,10 @@ public:
                 if (script.webview != webview) continue;
                 const auto& text = script.script;
                 if (text.find(callback_call) != std::string::npos || text.find(error_call) != std::string::npos ||
-                    text.starts_with("console.error("))
+                    text.starts_with("console.error(")) {
                     ++replies;
+                    trace(command, text);
+                }
             }
             return replies > 0;
         };
