@@ -1,6 +1,6 @@
 #include "access/authorisation.hpp"
 
-#include "vornex/names.hpp"
+#include <algorithm>
 
 namespace vornex {
 
@@ -17,10 +17,12 @@ CommandSplit split_command(std::string_view command) {
     return split;
 }
 
-// Test 1: an asset page. The asset origin's scheme follows the page: https only for https.
+// Test 1: an asset page, at exactly one of the origins that the web views serve the assets at (the
+// port is never the scheme's default, so an absent port on both sides is the default port).
 bool OriginClassifier::is_asset_page(const url::Url& page) const {
-    if (page.scheme != "http" && page.scheme != "https") return false;
-    return page.host && page.host->serialized == names::asset_host;
+    return page.host && std::ranges::any_of(asset_origins_, [&](const url::Url& asset) {
+               return page.scheme == asset.scheme && page.host == asset.host && page.port == asset.port;
+           });
 }
 
 // Test 2: same scheme, host and effective port as the application base URL. `port` never holds

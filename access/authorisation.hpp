@@ -32,7 +32,10 @@ struct CallOrigin {
 class OriginClassifier {
 public:
     // `app_base` is the frontend location when that is a URL; nothing means the asset origin.
-    explicit OriginClassifier(std::optional<url::Url> app_base) : app_base_(std::move(app_base)) {}
+    // `asset_origins` are the origins at which the web views really serve the shell's assets: a
+    // page is an asset page only at one of them, with the same scheme, host and port.
+    OriginClassifier(std::optional<url::Url> app_base, std::vector<url::Url> asset_origins)
+        : app_base_(std::move(app_base)), asset_origins_(std::move(asset_origins)) {}
 
     CallOrigin classify(const url::Url& page) const;
 
@@ -45,6 +48,7 @@ private:
     bool is_registered_scheme_host(const url::Url& page) const;
 
     std::optional<url::Url> app_base_;
+    std::vector<url::Url> asset_origins_;
     mutable std::mutex schemes_lock_;
     std::set<std::string, std::less<>> app_schemes_;
 };

@@ -26,7 +26,7 @@ void BM_Baseline_OrderedMapLookup(benchmark::State& state) {
 BENCHMARK(BM_Baseline_OrderedMapLookup);
 
 void BM_Authorise(benchmark::State& state) {
-    OriginClassifier origins(manifest().build.frontend.url);
+    OriginClassifier origins(manifest().build.frontend.url, {*url::parse("http://vornex.localhost/")});
     AccessControl access(manifest().access);
     const auto page = *url::parse("https://app.vornex.com/dashboard");
     const std::string command = "plugin:window|inner_size";

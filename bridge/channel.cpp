@@ -46,13 +46,18 @@ std::expected<ChannelArg, std::string> ArgReader<ChannelArg>::read(const Json& v
     return ChannelArg{*id};
 }
 
-PageChannel::PageChannel(Platform& platform, ChannelDataQueue& queue, std::string webview, std::uint32_t callback_id,
-                         Flavour flavour)
-    : platform_(platform), queue_(queue), webview_(std::move(webview)), callback_id_(callback_id), flavour_(flavour) {}
+PageChannel::PageChannel(Platform& platform, const WindowRegistry& windows, ChannelDataQueue& queue, PageTarget page,
+                         std::uint32_t callback_id, Flavour flavour)
+    : platform_(platform),
+      windows_(windows),
+      queue_(queue),
+      page_(std::move(page)),
+      callback_id_(callback_id),
+      flavour_(flavour) {}
 
 PageChannel::~PageChannel() {
     if (flavour_ != Flavour::Indexed) return;
-    (void)hand_script(platform_, webview_, run_callback_script(callback_id_, end_marker(next_index_.load())));
+    hand_script(platform_, windows_, page_, run_callback_script(callback_id_, end_marker(next_index_.load())));
 }
 
 std::optional<std::uint32_t> PageChannel::take_index() {
@@ -60,45 +65,58 @@ std::optional<std::uint32_t> PageChannel::take_index() {
     return next_index_.fetch_add(1);
 }
 
-void PageChannel::send(Payload message) {
+std::expected<void, std::string> PageChannel::send(Payload message) {
     if (auto* bytes = std::get_if<Bytes>(&message)) {
-        auto index = take_index();
-        if (bytes->size() < channel_bytes_threshold)
-            return deliver(fmt::format("new Uint8Array({}).buffer", byte_array(*bytes)), index);
-        return park(std::move(message), index);
+        if (bytes->size() < channel_bytes_threshold) {
+            deliver(fmt::format("new Uint8Array({}).buffer", byte_array(*bytes)), take_index());
+            return {};
+        }
+        const auto size = bytes->size();
+        return park(std::move(message), size, take_index());
     }
     auto text = write_json(std::get<Json>(message));
     if (!text) {
-        (void)hand_script(platform_, webview_, console_error_script(text.error()));
-        return;
+        hand_script(platform_, windows_, page_, console_error_script(text.error()));
+        return {};
     }
-    auto index = take_index();
-    if (text->size() < channel_json_threshold) return deliver(*text, index);
-    park(std::move(message), index);
+    if (text->size() < channel_json_threshold) {
+        deliver(*text, take_index());
+        return {};
+    }
+    return park(std::move(message), text->size(), take_index());
 }
 
-void PageChannel::send_json_text(std::string json_text) {
-    auto index = take_index();
-    if (json_text.size() < channel_json_threshold) return deliver(json_text, index);
+std::expected<void, std::string> PageChannel::send_json_text(std::string json_text) {
+    if (json_text.size() < channel_json_threshold) {
+        deliver(json_text, take_index());
+        return {};
+    }
     // The text was written by the shell itself, so it reads back without a depth limit.
-    park(Payload(Json::parse(json_text)), index);
+    const auto size = json_text.size();
+    return park(Payload(Json::parse(json_text)), size, take_index());
 }
 
 void PageChannel::deliver(std::string_view value, std::optional<std::uint32_t> index) {
     auto message = index ? indexed_message(value, *index) : std::string(value);
-    (void)hand_script(platform_, webview_, run_callback_script(callback_id_, message));
+    hand_script(platform_, windows_, page_, run_callback_script(callback_id_, message));
 }
 
-void PageChannel::park(Payload body, std::optional<std::uint32_t> index) {
-    std::uint32_t data_id = queue_.store(std::move(body));
+std::expected<void, std::string> PageChannel::park(Payload body, std::size_t size, std::optional<std::uint32_t> index) {
+    auto data_id = queue_.store(page_, std::move(body), size);
+    if (!data_id) {
+        // An indexed message keeps its place: the page hears of the loss instead of waiting for it.
+        if (index) hand_script(platform_, windows_, page_, console_error_script(data_id.error()));
+        return std::unexpected(data_id.error());
+    }
     auto fetched = index ? indexed_message("response", *index) : std::string("response");
     auto script = fmt::format(
         "window['{0}'].invoke({1}, null, {{ headers: {{ {2}: '{3}' }} }})"
         ".then((response) => {4})"
         ".catch((e) => console.error(e))",
         names::internals_object, write_json_lossy(Json(names::channel_fetch_command)),
-        write_json_lossy(Json(names::channel_id_header)), data_id, run_callback_script(callback_id_, fetched));
-    (void)hand_script(platform_, webview_, std::move(script));
+        write_json_lossy(Json(names::channel_id_header)), *data_id, run_callback_script(callback_id_, fetched));
+    hand_script(platform_, windows_, page_, std::move(script));
+    return {};
 }
 
 }  // namespace vornex

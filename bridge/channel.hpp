@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/page_calls.hpp"
 #include "bridge/reply.hpp"
 #include "support/args.hpp"
 
@@ -18,6 +19,7 @@ namespace vornex {
 
 class Platform;
 class ChannelDataQueue;
+class WindowRegistry;
 
 struct ChannelArg {
     std::uint32_t callback_id = 0;
@@ -34,30 +36,35 @@ class PageChannel {
 public:
     enum class Flavour { Indexed, PlainReply };
 
-    PageChannel(Platform& platform, ChannelDataQueue& queue, std::string webview, std::uint32_t callback_id,
-                Flavour flavour);
+    // Sends to one callback of the document `page`; once that document has gone, nothing more is
+    // sent (the end marker included).
+    PageChannel(Platform& platform, const WindowRegistry& windows, ChannelDataQueue& queue, PageTarget page,
+                std::uint32_t callback_id, Flavour flavour);
     // An indexed channel sends its end marker when released.
     ~PageChannel();
     PageChannel(const PageChannel&) = delete;
     PageChannel& operator=(const PageChannel&) = delete;
 
-    // Any thread.
-    void send(Payload message);
+    // Any thread. Fails when a large message cannot be parked (the web view has too much waiting):
+    // the message is not sent.
+    std::expected<void, std::string> send(Payload message);
     // Sends JSON that is already written as text.
-    void send_json_text(std::string json_text);
+    std::expected<void, std::string> send_json_text(std::string json_text);
     std::uint32_t callback_id() const { return callback_id_; }
+    const PageTarget& page() const { return page_; }
 
 private:
     // Wraps `value` (a JavaScript expression) as this channel's message and evaluates it.
     void deliver(std::string_view value, std::optional<std::uint32_t> index);
-    // Parks a large message in the channel-data queue; the page fetches it.
-    void park(Payload body, std::optional<std::uint32_t> index);
+    // Parks a large message (`size` bytes) in the channel-data queue; the page fetches it.
+    std::expected<void, std::string> park(Payload body, std::size_t size, std::optional<std::uint32_t> index);
     std::optional<std::uint32_t> take_index();
 
     // A channel may be released while the shell goes: it holds only what it sends through.
     Platform& platform_;
+    const WindowRegistry& windows_;
     ChannelDataQueue& queue_;
-    std::string webview_;
+    PageTarget page_;
     std::uint32_t callback_id_;
     Flavour flavour_;
     std::atomic<std::uint32_t> next_index_{0};

@@ -14,6 +14,7 @@
 //         });
 //     }
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "manifest/permissions.hpp"
 #include "support/args.hpp"
 #include "support/http_headers.hpp"
+#include "support/url/url.hpp"
 
 namespace vornex {
 
@@ -47,10 +49,12 @@ private:
 };
 
 struct Invocation {
-    std::string command;        // the full command string as sent
-    std::string word;           // the command word the namespace sees
-    std::string webview_label;  // the calling web view
-    std::string window_label;   // the window that holds it
+    std::string command;         // the full command string as sent
+    std::string word;            // the command word the namespace sees
+    std::string webview_label;   // the calling web view
+    std::string window_label;    // the window that holds it
+    std::uint64_t document = 0;  // the calling web view's document when the call arrived
+    url::Url page_url;           // the origin (scheme transport) or URL (post-message) of the caller
     Payload body;
     HttpHeaders headers;
     std::vector<CommandGrant> grants;

@@ -4,18 +4,23 @@
 #include <optional>
 
 #include "support/format.hpp"
+#include "support/limits.hpp"
 
 namespace vornex {
 namespace {
 
-// Finds the first bracket that opens level `max_json_depth + 1`, skipping strings. Answers its
-// line and column (1-based) or nothing.
+// Finds the first bracket that opens level `max_json_depth + 1`, or the first value past
+// `limits::json_elements`, skipping strings. Answers the fault with its line and column (1-based),
+// or nothing.
 struct Position {
     std::size_t line = 1;
     std::size_t column = 0;
 };
-std::optional<Position> too_deep(std::string_view text) {
+std::optional<std::string> too_large(std::string_view text) {
     std::size_t depth = 0;
+    // Every array element and member value after the first of its container follows a comma, and
+    // the first follows the bracket: commas + brackets + 1 bounds the count of values.
+    std::size_t values = 1;
     bool in_string = false, escaped = false;
     Position at;
     for (char c : text) {
@@ -37,10 +42,18 @@ std::optional<Position> too_deep(std::string_view text) {
         if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > max_json_depth) return at;
+            if (++depth > max_json_depth)
+                return fmt::format("recursion limit exceeded at line {}, column {}", at.line, at.column);
+            ++values;
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
+        } else if (c == ',') {
+            ++values;
+        } else {
+            continue;
         }
+        if (values > limits::json_elements)
+            return fmt::format("more than {} values at line {}, column {}", limits::json_elements, at.line, at.column);
     }
     return std::nullopt;
 }
@@ -48,8 +61,7 @@ std::optional<Position> too_deep(std::string_view text) {
 }  // namespace
 
 std::expected<Json, std::string> read_json(std::string_view text) {
-    if (auto at = too_deep(text))
-        return std::unexpected(fmt::format("recursion limit exceeded at line {}, column {}", at->line, at->column));
+    if (auto fault = too_large(text)) return std::unexpected(std::move(*fault));
     try {
         return Json::parse(text);
     } catch (const Json::exception& e) {

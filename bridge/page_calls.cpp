@@ -21,4 +21,23 @@ WindowResult<void> hand_script(Platform& platform, std::string webview, std::str
     });
 }
 
+PageTarget current_page(const WindowRegistry& windows, std::string_view webview) {
+    auto document = windows.document(webview);
+    return {std::string(webview), document ? document->id : 0};
+}
+
+void hand_script(Platform& platform, const WindowRegistry& windows, PageTarget target, std::string script) {
+    (void)run_on_main(
+        platform,
+        [&platform, &windows, target = std::move(target), script = std::move(script)]() mutable -> WindowResult<void> {
+            auto document = windows.document(target.webview);
+            if (!document || document->id != target.document) return {};
+            return platform.evaluate_script(target.webview, std::move(script));
+        });
+}
+
+bool same_origin(const url::Url& a, const url::Url& b) {
+    return a.host.has_value() && a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
 }  // namespace vornex

@@ -6,6 +6,7 @@
 
 #include "shell/platform.hpp"
 #include "shell/window_errors.hpp"
+#include "shell/window_registry.hpp"
 
 namespace vornex {
 
@@ -19,5 +20,22 @@ inline constexpr std::string_view event_loop_closed = window_error_text(WindowEr
 // Evaluates `script` in `webview`: at once on the main thread, otherwise posted to it (failing
 // only when the event loop has ended). Any thread.
 WindowResult<void> hand_script(Platform& platform, std::string webview, std::string script);
+
+// One document of a web view, as the shell's answers to it address it.
+struct PageTarget {
+    std::string webview;
+    std::uint64_t document = 0;
+};
+
+// The current document of `webview` (document 0 of an unknown one, which no page shows).
+PageTarget current_page(const WindowRegistry& windows, std::string_view webview);
+
+// As above, but only while the web view still shows the target document: an answer to a page that
+// has gone (reloaded, navigated away, its renderer died) is dropped, never shown to the next one.
+void hand_script(Platform& platform, const WindowRegistry& windows, PageTarget target, std::string script);
+
+// Whether two URLs have the same scheme, host and port (a URL without a host has no origin that
+// matches anything).
+bool same_origin(const url::Url& a, const url::Url& b);
 
 }  // namespace vornex

@@ -10,6 +10,7 @@
 #include "support/args.hpp"
 #include "support/format.hpp"
 #include "support/http_headers.hpp"
+#include "support/limits.hpp"
 #include "vornex/names.hpp"
 
 namespace vornex {
@@ -71,31 +72,34 @@ std::expected<void, std::string> read_options(const Json& options, PostMessage& 
     return {};
 }
 
-// Answers a post-message call by script (the reply steps of the transport).
-void answer(Platform& platform, ChannelDataQueue& channel_data, const std::string& webview, const PostMessage& message,
-            Reply result) {
+// Answers a post-message call by script (the reply steps of the transport), in the document that
+// sent it only.
+void answer(Platform& platform, const WindowRegistry& windows, ChannelDataQueue& channel_data, const PageTarget& page,
+            const PostMessage& message, Reply result) {
     const auto& request = message.request;
     const bool channels_may_carry =
         request.command != names::channel_fetch_command && !message.custom_protocol_ipc_blocked;
     auto send = [&](std::uint32_t id, std::string_view value) {
-        (void)hand_script(platform, webview, run_callback_script(id, value));
+        hand_script(platform, windows, page, run_callback_script(id, value));
+    };
+    auto send_error = [&](std::string_view error) { send(request.error, embed_json(write_json_lossy(Json(error)))); };
+    auto reply_channel = [&] {
+        return PageChannel(platform, windows, channel_data, page, request.callback, PageChannel::Flavour::PlainReply);
     };
     if (!result) return send(request.error, embed_json(write_json_lossy(Json(result.error()))));
 
     if (auto* bytes = std::get_if<Bytes>(&*result)) {
         if (channels_may_carry) {
-            PageChannel(platform, channel_data, webview, request.callback, PageChannel::Flavour::PlainReply)
-                .send(std::move(*bytes));
+            if (auto sent = reply_channel().send(std::move(*bytes)); !sent) send_error(sent.error());
             return;
         }
         return send(request.callback, embed_json(Json(*bytes).dump()));
     }
     auto text = write_json(std::get<Json>(*result));
-    if (!text) return send(request.error, embed_json(write_json_lossy(Json(text.error()))));
+    if (!text) return send_error(text.error());
     bool container = !text->empty() && (text->front() == '{' || text->front() == '[');
     if (container && channels_may_carry) {
-        PageChannel(platform, channel_data, webview, request.callback, PageChannel::Flavour::PlainReply)
-            .send_json_text(std::move(*text));
+        if (auto sent = reply_channel().send_json_text(std::move(*text)); !sent) send_error(sent.error());
         return;
     }
     send(request.callback, embed_json(*text));
@@ -135,16 +139,24 @@ std::expected<PostMessage, std::string> read_post_message(std::string_view text)
     return out;
 }
 
+std::string message_too_large(std::size_t size) {
+    return fmt::format("the message has {} bytes, more than the limit of {}", size, limits::request_body_bytes);
+}
+
 void serve_post_message(const Router& router, Platform& platform, ChannelDataQueue& channel_data,
                         std::string_view webview, std::string_view document_url, std::string_view text) {
-    if (!router.windows().window_of(webview)) return;
-    auto message = read_post_message(text);
+    const auto& windows = router.windows();
+    if (!windows.window_of(webview)) return;
+    const auto page = current_page(windows, webview);
+    auto message = text.size() > limits::request_body_bytes
+                       ? std::expected<PostMessage, std::string>(std::unexpected(message_too_large(text.size())))
+                       : read_post_message(text);
     if (!message) {
-        (void)hand_script(platform, std::string(webview), console_error_script(post_message_error(message.error())));
+        hand_script(platform, windows, page, console_error_script(post_message_error(message.error())));
         return;
     }
-    auto page = url::parse(document_url);
-    message->request.page_url = page ? std::move(*page) : *url::parse(unknown_document_url);
+    auto sender = url::parse(document_url);
+    message->request.page_url = sender ? std::move(*sender) : *url::parse(unknown_document_url);
 
     auto shared = std::make_shared<PostMessage>();
     shared->request.command = message->request.command;
@@ -152,8 +164,8 @@ void serve_post_message(const Router& router, Platform& platform, ChannelDataQue
     shared->request.error = message->request.error;
     shared->custom_protocol_ipc_blocked = message->custom_protocol_ipc_blocked;
     router.invoke(webview, std::move(message->request),
-                  [&platform, &channel_data, webview = std::string(webview), shared](Reply result) {
-                      answer(platform, channel_data, webview, *shared, std::move(result));
+                  [&platform, &windows, &channel_data, page, shared](Reply result) {
+                      answer(platform, windows, channel_data, page, *shared, std::move(result));
                   });
 }
 

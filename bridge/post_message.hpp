@@ -25,6 +25,8 @@ std::expected<PostMessage, std::string> read_post_message(std::string_view text)
 
 // "JSON error: " and the reader's description.
 std::string post_message_error(std::string_view reason);
+// The reason given for a message longer than a call body may be.
+std::string message_too_large(std::size_t size);
 
 // The whole transport for one message from `webview`, sent by the document at `document_url`.
 // Main thread; the reply may come from any thread.

@@ -1,19 +1,36 @@
 #include "bridge/router.hpp"
 
-#include <cstdio>
-
 #include "access/replies.hpp"
+#include "bridge/page_calls.hpp"
+#include "support/format.hpp"
 #include "vornex/names.hpp"
 
 namespace vornex {
 
-Router::Router(InvokeKey key, std::optional<url::Url> app_base, AccessTable access, const WindowRegistry& windows,
-               WorkerPool& workers)
+// A page that calls with a wrong key is told nothing; the shell's log says so once, and then how
+// often it went on, at most every ten seconds.
+constexpr auto wrong_key_report_period = std::chrono::seconds(10);
+
+Router::Router(InvokeKey key, std::optional<url::Url> app_base, std::vector<url::Url> asset_origins, AccessTable access,
+               const WindowRegistry& windows, WorkerPool& workers)
     : key_(std::move(key)),
-      origins_(std::move(app_base)),
+      origins_(std::move(app_base), std::move(asset_origins)),
       access_(std::move(access)),
       windows_(windows),
-      workers_(workers) {}
+      workers_(workers),
+      wrong_key_(fmt::format("{}: dropped a call that arrived with a wrong invoke key", names::shell_word),
+                 fmt::format("{}: dropped {{}} more calls that arrived with a wrong invoke key", names::shell_word),
+                 wrong_key_report_period) {}
+
+namespace {
+
+// What a queued call holds on to: its body, roughly.
+std::size_t payload_size(const Payload& body) {
+    if (const auto* bytes = std::get_if<Bytes>(&body)) return bytes->size();
+    return 64;  // JSON bodies of worker commands are small arguments
+}
+
+}  // namespace
 
 void Router::add(std::string_view name, CommandNamespace commands) {
     namespaces_.emplace_back(std::string(name), std::make_unique<const CommandNamespace>(std::move(commands)));
@@ -26,11 +43,14 @@ const CommandNamespace* Router::find(std::string_view name) const {
 }
 
 void Router::invoke(std::string_view webview, BridgeRequest request, std::function<void(Reply)> reply) const {
-    if (!key_.matches(request.invoke_key)) {
-        std::fputs("vornex: dropped a call that arrived with a wrong invoke key\n", stderr);
-        return;
-    }
+    if (!admits_key(request.invoke_key)) return;
     dispatch(webview, std::move(request), std::move(reply));
+}
+
+bool Router::admits_key(std::string_view key) const {
+    if (key_.matches(key)) return true;
+    wrong_key_.report();
+    return false;
 }
 
 void Router::dispatch(std::string_view webview, BridgeRequest request, std::function<void(Reply)> reply) const {
@@ -51,12 +71,25 @@ void Router::dispatch(std::string_view webview, BridgeRequest request, std::func
     const auto* command = commands->find(split.word);
     if (!command) return reply(fail(replies::command_not_found(split.word)));
 
-    Invocation call{request.command,         std::string(split.word),
-                    std::string(webview),    windows_.window_of(webview).value_or(std::string()),
-                    std::move(request.body), std::move(request.headers),
-                    std::move(grants),       Responder(std::move(reply))};
-    if (command->runs_on == RunsOn::Worker)
-        return workers_.submit([call = std::move(call), command]() mutable { call.respond(command->run(call)); });
+    Invocation call;
+    call.word = std::string(split.word);  // before the command that `split` points into moves
+    call.command = std::move(request.command);
+    call.webview_label = std::string(webview);
+    call.window_label = windows_.window_of(webview).value_or(std::string());
+    call.document = current_page(windows_, webview).document;
+    call.page_url = std::move(request.page_url);
+    call.body = std::move(request.body);
+    call.headers = std::move(request.headers);
+    call.grants = std::move(grants);
+    call.respond = Responder(std::move(reply));
+    if (command->runs_on == RunsOn::Worker) {
+        const auto cost = payload_size(call.body);
+        auto respond = call.respond;
+        auto queued =
+            workers_.submit([call = std::move(call), command]() mutable { call.respond(command->run(call)); }, cost);
+        if (!queued) respond(fail(std::string(worker_pool_busy)));
+        return;
+    }
     call.respond(command->run(call));
 }
 

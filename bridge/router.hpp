@@ -15,13 +15,15 @@
 #include "bridge/invoke_key.hpp"
 #include "shell/window_registry.hpp"
 #include "shell/worker_pool.hpp"
+#include "support/diagnostics.hpp"
 
 namespace vornex {
 
 class Router {
 public:
-    Router(InvokeKey key, std::optional<url::Url> app_base, AccessTable access, const WindowRegistry& windows,
-           WorkerPool& workers);
+    // `asset_origins`: where the web views serve the shell's assets (see OriginClassifier).
+    Router(InvokeKey key, std::optional<url::Url> app_base, std::vector<url::Url> asset_origins, AccessTable access,
+           const WindowRegistry& windows, WorkerPool& workers);
 
     // Command namespaces, in registration order (which is also the order of their page scripts).
     void add(std::string_view name, CommandNamespace commands);
@@ -30,9 +32,16 @@ public:
         return namespaces_;
     }
 
+    // Whether `key` is the invoke key; a wrong one is noted in the shell's log (throttled).
+    bool admits_key(std::string_view key) const;
+
     // One call from the page. The caller has found the sending web view. A call with a wrong key
     // is dropped: `reply` never runs.
     void invoke(std::string_view webview, BridgeRequest request, std::function<void(Reply)> reply) const;
+
+    // Whether a page at `page` counts as the application's own (an asset page, the application's
+    // origin or a scheme it registered).
+    bool is_app_page(const url::Url& page) const { return origins_.classify(page).local; }
 
     // The registry the transports check the sending web view against.
     const WindowRegistry& windows() const { return windows_; }
@@ -46,6 +55,7 @@ private:
     AccessControl access_;
     const WindowRegistry& windows_;
     WorkerPool& workers_;
+    mutable ThrottledDiagnostic wrong_key_;
     std::vector<std::pair<std::string, std::unique_ptr<const CommandNamespace>>> namespaces_;
 };
 

@@ -5,6 +5,7 @@
 #include "bridge/router.hpp"
 #include "bridge/wire.hpp"
 #include "support/format.hpp"
+#include "support/limits.hpp"
 #include "vornex/names.hpp"
 
 namespace vornex::scheme {
@@ -121,6 +122,7 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     out.error = *error;
 
     // 7. The body.
+    if (request.body_over_limit) return std::unexpected(body_too_large());
     if (type->is(bytes_type)) {
         out.body = std::move(request.body);
     } else if (type->is(json_type)) {
@@ -159,13 +161,32 @@ SchemeResponse preflight() {
     return with_cors(std::move(response));
 }
 
+SchemeResponse refused_preflight() {
+    auto response = response_with(403, to_bytes(preflight_refused));
+    response.headers.add("Content-Type", std::string(text_type));
+    return response;
+}
+
+std::string body_too_large() {
+    return fmt::format("request body is larger than the limit of {} bytes", limits::request_body_bytes);
+}
+
 SchemeResponse method_not_allowed() {
     return content(405, text_type, to_bytes(only_post_and_options));
 }
 
 void serve(const Router& router, std::string_view webview, SchemeRequest request, SchemeResponder respond) {
-    if (request.method == "OPTIONS") return respond(preflight());
+    if (request.method == "OPTIONS") {
+        auto origin = request.headers.get("Origin");
+        auto page = origin && wire::is_visible_ascii(*origin) ? parse_origin(*origin) : std::nullopt;
+        return respond(page && router.is_app_page(*page) ? preflight() : refused_preflight());
+    }
     if (request.method != "POST") return respond(method_not_allowed());
+    // A wrong key is dropped before the body is looked at; a missing or unreadable one is reported
+    // by the checks below, in their order.
+    if (auto key = request.headers.get(names::invoke_key_header); key && wire::is_visible_ascii(*key)) {
+        if (!router.admits_key(*key)) return;
+    }
     auto call = read_request(request);
     if (!call) return respond(failure(call.error()));
     if (!router.windows().window_of(webview)) return respond(failure(webview_gone));

@@ -21,7 +21,8 @@ Reply new_image(const Invocation&, const Args& args, ResourceTable& table) {
     if (!width) return fail(width.error());
     auto height = args.required<std::uint32_t>("height");
     if (!height) return fail(height.error());
-    return ok(table.add(std::make_shared<Image>(std::move(*rgba), *width, *height)));
+    auto id = table.add(std::make_shared<Image>(std::move(*rgba), *width, *height));
+    return id ? ok(*id) : fail(id.error());
 }
 
 std::expected<std::shared_ptr<Image>, std::string> image_of(const Args& args, const ResourceTable& table) {

@@ -4,10 +4,17 @@
 #include "events/emit.hpp"
 #include "events/listen_target.hpp"
 #include "events/listener_registry.hpp"
+#include "support/format.hpp"
+#include "support/limits.hpp"
 #include "vornex/page_scripts.hpp"
 
 namespace vornex {
 namespace {
+
+std::string too_many_listeners() {
+    return fmt::format("too many event listeners: a page may have {} at once; unlisten some first",
+                       limits::listeners_per_webview);
+}
 
 Reply listen(const EventServices& services, Invocation& call) {
     auto args = call.args();
@@ -19,6 +26,7 @@ Reply listen(const EventServices& services, Invocation& call) {
     if (!handler) return fail(handler.error());
 
     auto& registry = services.listeners;
+    if (registry.count(call.webview_label) >= limits::listeners_per_webview) return fail(too_many_listeners());
     std::uint32_t id = registry.next_listener_id();
     // The page learns of the listener before the registry does, so no emission can reach the page
     // before its record exists.

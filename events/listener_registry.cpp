@@ -25,6 +25,15 @@ void ListenerRegistry::remove_webview(std::string_view webview) {
     if (auto found = webviews_.find(webview); found != webviews_.end()) webviews_.erase(found);
 }
 
+std::size_t ListenerRegistry::count(std::string_view webview) const {
+    std::lock_guard guard(lock_);
+    auto found = webviews_.find(webview);
+    if (found == webviews_.end()) return 0;
+    std::size_t total = 0;
+    for (const auto& [event, listeners] : found->second) total += listeners.size();
+    return total;
+}
+
 bool ListenerRegistry::has_window_listener(std::string_view event, std::string_view window) const {
     std::lock_guard guard(lock_);
     for (const auto& [webview, by_event] : webviews_) {

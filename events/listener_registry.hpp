@@ -28,6 +28,8 @@ public:
     // Removes the listener `id` of `event` in every web view.
     void remove(std::string_view event, std::uint32_t id);
     void remove_webview(std::string_view webview);
+    // The listeners that `webview` holds, of every event.
+    std::size_t count(std::string_view webview) const;
 
     // True when a listener of `event` aims at the window `window` itself (Window or WebviewWindow).
     bool has_window_listener(std::string_view event, std::string_view window) const;

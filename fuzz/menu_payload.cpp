@@ -34,10 +34,10 @@ struct Fixture {
     std::shared_ptr<MenuNode> submenu = MenuNode::create(MenuKind::Submenu);
     std::vector<ResourceId> ids;
     Fixture() {
-        ids.push_back(table.add(std::make_shared<Image>(Bytes{1, 2, 3}, 1, 1)));
-        ids.push_back(table.add(std::make_shared<Image>(Bytes{1, 2, 3, 4}, 1, 1)));
-        ids.push_back(table.add(submenu));
-        ids.push_back(table.add(MenuNode::create(MenuKind::Item)));
+        ids.push_back(*table.add(std::make_shared<Image>(Bytes{1, 2, 3}, 1, 1)));
+        ids.push_back(*table.add(std::make_shared<Image>(Bytes{1, 2, 3, 4}, 1, 1)));
+        ids.push_back(*table.add(submenu));
+        ids.push_back(*table.add(MenuNode::create(MenuKind::Item)));
     }
     ResourceId map(ResourceId id) const { return ids[id % ids.size()]; }
 

@@ -27,14 +27,17 @@ test_packages=(
     # icoutils; dpkg-dev fetches libidn2's source package to cross-build it
     g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev
     wine64 wine icoutils dpkg-dev
+    # the installers (scripts/package.sh) and their checks
+    nsis msitools wixl rpm lintian appstream osslsigncode openssl
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=("${test_packages[@]}")
 fi
 
 # Node.js may come from elsewhere than Debian (this machine image ships its own); take Debian's
-# only when there is none.
-if [[ "${1:-}" == "--test" ]] && ! command -v npm >/dev/null; then
+# only when there is none. Every build needs it: it compiles the page API package that the sample
+# frontend runs on.
+if ! command -v npm >/dev/null; then
     packages+=(nodejs npm)
 fi
 
@@ -52,4 +55,9 @@ fi
 
 if [[ "${1:-}" == "--test" && -f tests/browser/package-lock.json && ! -d tests/browser/node_modules ]]; then
     npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error
+fi
+
+# TypeScript, which compiles the page API package (page-api/), at the version of its lock file.
+if [[ -f page-api/package-lock.json && ! -d page-api/node_modules ]]; then
+    npm ci --prefix page-api --no-audit --no-fund --loglevel=error
 fi

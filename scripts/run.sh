@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the development flavour of the desktop shell (frontend http://localhost:7006/), serves
-# the sample frontend there and runs the shell on it.
+# Builds the development flavour of the desktop shell (frontend http://localhost:7006/) and the
+# page API package, serves the sample frontend (which runs on the package) there and runs the
+# shell on it.
 #
 # With $DISPLAY set the window opens on that display and the script returns when it is closed.
 # Without one the shell runs under Xvfb for a few seconds: the script saves a screenshot to
@@ -34,10 +35,21 @@ if [[ "${1:-}" == "--inside-xvfb" ]]; then
     import -window root "$screenshot"
     echo "screenshot: $(pwd)/$screenshot"
     # Escape first: an open menu holds the keyboard.
-    if [[ -n "$wm_pid" ]]; then
-        xdotool windowactivate --sync "$window" key Escape key --clearmodifiers alt+F4
-    else
-        xdotool windowclose "$window"
+    close_window() {
+        if [[ -n "$wm_pid" ]]; then
+            xdotool windowactivate --sync "$window" key Escape key --clearmodifiers alt+F4
+        else
+            xdotool windowclose "$window"
+        fi
+    }
+    # The sample keeps the window open on the first close request and asks for a second one.
+    close_window
+    for _ in $(seq 1 30); do
+        kill -0 "$shell_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$shell_pid" 2>/dev/null; then
+        close_window
     fi
     for _ in $(seq 1 150); do
         kill -0 "$shell_pid" 2>/dev/null || break
@@ -57,9 +69,9 @@ fi
 scripts/install-deps.sh
 
 cmake --preset dev -DVORNEX_GTK=ON >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target vornex
+cmake --build --preset dev -j "$(nproc)" --target vornex page-api
 
-python3 sample/serve.py "$port" &
+python3 sample/serve.py "$port" --api build/dev/page-api/dist &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: formatting, lint of the shell and JS scripts, the core's
 # layering, clang-tidy on the core, the unit and integration tests, the URL differential check,
-# the page script in Chromium, the installer-marker patcher, the desktop end-to-end tests (the real
+# the page script in Chromium, the page API package (types, packed tarball, modules in Chromium),
+# the installer-marker patcher, the desktop end-to-end tests (the real
 # program under Xvfb), and the unit and integration tests once more under AddressSanitizer +
 # UndefinedBehaviorSanitizer, and the Windows tier (the cross-built core and Win32 suites, and
-# vornex.exe under Wine, without a web view runtime and with a stand-in one). Exits non-zero on any
-# failure.
+# vornex.exe under Wine, without a web view runtime and with a stand-in one), and the installers made
+# from those builds (inspected, installed under Wine and into a throw-away root). Exits non-zero on
+# any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,3 +35,7 @@ ctest --preset debug -j "$jobs"
 scripts/test-sanitizers.sh
 
 scripts/test-windows.sh
+
+echo "== installers: made from the builds above, inspected, installed"
+python3 tests/packaging/check_packages.py --linux-build build/debug --sample-program build/debug/tests/vornex-e2e \
+    --windows-build build/windows

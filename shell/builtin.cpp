@@ -26,11 +26,12 @@ void register_builtin_namespaces(Shell& shell) {
     router.add(app_namespace_name, app_namespace(shell.manifest()));
     router.add(resources_namespace_name, resources_namespace(windows));
     router.add(image_namespace_name, image_namespace(windows));
-    router.add(menu_namespace_name, menu_namespace({platform, windows, shell.channel_data(), shell.manifest().package,
-                                                    [&shell](MenuActivation activation) {
-                                                        shell.listen_for_menu_activations(std::move(activation));
-                                                    }}));
-    router.add(names::channel_namespace, channel_data_namespace(shell.channel_data()));
+    router.add(menu_namespace_name,
+               menu_namespace(
+                   {platform, windows, shell.channel_data(), shell.manifest().package,
+                    [&shell](MenuActivation activation) { shell.listen_for_menu_activations(std::move(activation)); },
+                    [&shell](DocumentGone gone) { shell.listen_for_documents_gone(std::move(gone)); }}));
+    router.add(names::channel_namespace, channel_data_namespace(shell.channel_data(), windows));
 }
 
 }  // namespace vornex

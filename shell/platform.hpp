@@ -33,7 +33,8 @@ struct SchemeRequest {
     std::string method;
     std::string url;
     HttpHeaders headers;
-    Bytes body;
+    Bytes body;                    // at most limits::request_body_bytes; the backend stops reading there
+    bool body_over_limit = false;  // the body went on past the limit and was not kept
 };
 struct SchemeResponse {
     int status = 200;
@@ -136,7 +137,14 @@ class PlatformDelegate {
 public:
     virtual ~PlatformDelegate() = default;
     virtual void on_scheme_request(std::string_view webview, SchemeRequest request, SchemeResponder respond) = 0;
+    // `document_url` is the URL of the document that posted, as the engine reports it; a backend
+    // that cannot tell which document sent a message does not report it.
     virtual void on_post_message(std::string_view webview, std::string_view document_url, std::string message) = 0;
+    // A new document committed in the web view's main frame (not a navigation within the same
+    // document), before any of its scripts ran.
+    virtual void on_document_started(std::string_view webview, std::string_view url) = 0;
+    // The web view's renderer ended (crashed, was killed, ran out of memory): its page is gone.
+    virtual void on_renderer_gone(std::string_view webview) = 0;
     virtual void on_window_resized(std::string_view window, PixelSize size) = 0;
     virtual void on_window_moved(std::string_view window, PixelPoint position) = 0;
     // Answers whether the window may close.
@@ -211,6 +219,8 @@ public:
     virtual bool is_main_thread() const = 0;
 
     virtual WindowResult<void> evaluate_script(std::string_view webview, std::string script) = 0;
+    // Loads `url` as a new document in the web view.
+    virtual WindowResult<void> navigate(std::string_view webview, const url::Url& url) = 0;
 
     virtual WindowResult<double> scale_factor(std::string_view window) = 0;
     virtual WindowResult<PixelPoint> position(std::string_view window, Frame frame) = 0;

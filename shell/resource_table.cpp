@@ -1,6 +1,7 @@
 #include "shell/resource_table.hpp"
 
 #include "support/format.hpp"
+#include "support/limits.hpp"
 #include "support/random.hpp"
 
 namespace vornex {
@@ -9,10 +10,18 @@ std::string invalid_resource_id(ResourceId id) {
     return fmt::format("The resource id {} is invalid.", id);
 }
 
-ResourceId ResourceTable::add(std::shared_ptr<Resource> object) {
+std::string resource_table_full() {
+    return fmt::format("too many resources: a web view may hold {} at once; close some first",
+                       limits::resources_per_table);
+}
+
+std::expected<ResourceId, std::string> ResourceTable::add(std::shared_ptr<Resource> object) {
     std::lock_guard guard(lock_);
+    if (auto filed = ids_.find(object.get()); filed != ids_.end()) return filed->second;
+    if (entries_.size() >= limits::resources_per_table) return std::unexpected(resource_table_full());
     ResourceId id = random_u32();
     while (entries_.contains(id)) id = random_u32();
+    ids_.emplace(object.get(), id);
     entries_.emplace(id, std::move(object));
     return id;
 }
@@ -32,6 +41,7 @@ bool ResourceTable::close(ResourceId id) {
         if (it == entries_.end()) return false;
         released = std::move(it->second);
         entries_.erase(it);
+        ids_.erase(released.get());
     }
     return true;
 }

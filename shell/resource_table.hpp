@@ -25,6 +25,8 @@ public:
 
 // "The resource id {} is invalid."
 std::string invalid_resource_id(ResourceId id);
+// The refusal of an object that a full table cannot take.
+std::string resource_table_full();
 
 class ResourceTable {
 public:
@@ -32,8 +34,9 @@ public:
     ResourceTable(const ResourceTable&) = delete;
     ResourceTable& operator=(const ResourceTable&) = delete;
 
-    // Files the object under a fresh random id; the same object may be filed more than once.
-    ResourceId add(std::shared_ptr<Resource> object);
+    // Files the object under a fresh random id, or answers the id it is already filed under: an
+    // object has one id per table. Refused when the table is full.
+    std::expected<ResourceId, std::string> add(std::shared_ptr<Resource> object);
 
     // The entry under `id` if it is of `kind`.
     std::expected<std::shared_ptr<Resource>, std::string> find(ResourceId id, ResourceKind kind) const;
@@ -57,6 +60,7 @@ public:
 private:
     mutable std::mutex lock_;
     std::map<ResourceId, std::shared_ptr<Resource>> entries_;
+    std::map<const Resource*, ResourceId> ids_;
 };
 
 }  // namespace vornex

@@ -22,12 +22,27 @@ url::Url asset_origin(bool https) {
     return *url::parse(std::string(https ? "https://" : "http://") + std::string(names::asset_host) + "/");
 }
 
+// The origins at which the platform's web views serve the shell's assets: the asset host with the
+// scheme each window asks for where schemes are served at a localhost subdomain, the asset scheme
+// itself where they are schemes of their own.
+std::vector<url::Url> served_asset_origins(const AppManifest& manifest, const Platform& platform) {
+    if (platform.webview_glue().scheme_urls == SchemeUrlForm::SchemeOfItsOwn)
+        return {*url::parse(std::string(names::asset_scheme) + "://localhost/")};
+    std::vector<url::Url> origins;
+    for (bool https : {false, true}) {
+        if (std::ranges::any_of(manifest.windows, [&](const WindowSpec& w) { return w.use_https_scheme == https; }))
+            origins.push_back(asset_origin(https));
+    }
+    return origins;
+}
+
 }  // namespace
 
 Shell::Shell(AppManifest manifest, Platform& platform, InvokeKey key)
     : manifest_(std::move(manifest)),
       platform_(platform),
-      router_(std::move(key), manifest_.build.frontend.url, manifest_.access, windows_, workers_),
+      router_(std::move(key), manifest_.build.frontend.url, served_asset_origins(manifest_, platform), manifest_.access,
+              windows_, workers_),
       workers_(4) {}
 
 Shell::~Shell() = default;
@@ -86,7 +101,7 @@ WindowResult<void> Shell::create_windows() {
         auto setup = webview_setup(spec);
         if (auto created = platform_.create_window(window_setup(spec), setup, manifest_.default_window_icon); !created)
             return created;
-        windows_.add_window(spec.label, setup.label);
+        windows_.add_window(spec.label, setup.label, setup.start_url);
         emit(builtin_event::name(builtin_event::window_created), Json{{"label", spec.label}});
         emit(builtin_event::name(builtin_event::webview_created), Json{{"label", setup.label}});
     }
@@ -101,7 +116,7 @@ void Shell::on_window_destroyed(std::string_view window) {
     VORNEX_ASSERT_MAIN_THREAD(platform_);
     auto closed = windows_.remove_window(window);
     // A gone page can hear nothing; its listeners go with it.
-    for (const auto& webview : closed.webviews) listeners_.remove_webview(webview);
+    for (const auto& webview : closed.webviews) drop_document_state(webview);
     auto filter = EventFilter::window_event(std::string(window));
     emit(builtin_event::name(builtin_event::destroyed), nullptr, &filter);
     if (closed.last) platform_.exit(0);

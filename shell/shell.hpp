@@ -34,6 +34,8 @@ public:
 
     // Where the platform's menu item activations go; the menu namespace registers itself here.
     void listen_for_menu_activations(MenuActivation activation) { menu_activation_ = std::move(activation); }
+    // Who else keeps state for a web view's document and must drop it when the document goes.
+    void listen_for_documents_gone(DocumentGone gone) { documents_gone_.push_back(std::move(gone)); }
 
     // The ordered page script of a web view of the manifest's windows (empty for an unknown label).
     std::vector<std::string> page_scripts(std::string_view webview) const;
@@ -44,6 +46,8 @@ public:
     // PlatformDelegate
     void on_scheme_request(std::string_view webview, SchemeRequest request, SchemeResponder respond) override;
     void on_post_message(std::string_view webview, std::string_view document_url, std::string message) override;
+    void on_document_started(std::string_view webview, std::string_view url) override;
+    void on_renderer_gone(std::string_view webview) override;
     void on_window_resized(std::string_view window, PixelSize size) override;
     void on_window_moved(std::string_view window, PixelPoint position) override;
     bool on_close_requested(std::string_view window) override;
@@ -64,6 +68,9 @@ private:
     // Delivers one of the shell's own events to every open web view that passes `filter`.
     void emit(std::string_view event, const Json& payload, const EventFilter* filter = nullptr);
     void emit_window_event(std::string_view window, std::string_view suffix, const Json& payload);
+    // Forgets what the web view's document was given: its listeners, parked channel data and the
+    // channels that others keep for it.
+    void drop_document_state(std::string_view webview);
 
     AppManifest manifest_;
     Platform& platform_;
@@ -72,6 +79,7 @@ private:
     ChannelDataQueue channel_data_;
     Router router_;
     MenuActivation menu_activation_;
+    std::vector<DocumentGone> documents_gone_;
 
     WorkerPool workers_;  // last: its threads stop before the rest goes away
 };

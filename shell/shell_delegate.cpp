@@ -8,6 +8,9 @@
 #include "bridge/scheme_transport.hpp"
 #include "events/emit.hpp"
 #include "shell/main_thread.hpp"
+#include "support/diagnostics.hpp"
+#include "support/format.hpp"
+#include "vornex/names.hpp"
 
 namespace vornex {
 namespace {
@@ -44,6 +47,34 @@ void Shell::on_scheme_request(std::string_view webview, SchemeRequest request, S
 void Shell::on_post_message(std::string_view webview, std::string_view document_url, std::string message) {
     VORNEX_ASSERT_MAIN_THREAD(platform_);
     serve_post_message(router_, platform_, channel_data_, webview, document_url, message);
+}
+
+void Shell::drop_document_state(std::string_view webview) {
+    listeners_.remove_webview(webview);
+    channel_data_.drop_webview(webview);
+    for (const auto& gone : documents_gone_) gone(webview);
+}
+
+void Shell::on_document_started(std::string_view webview, std::string_view url) {
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
+    // A document whose URL does not parse is judged as having no origin of its own.
+    auto parsed = url::parse(url);
+    if (!windows_.begin_document(webview, parsed ? std::move(*parsed) : *url::parse("about:blank"))) return;
+    drop_document_state(webview);
+}
+
+void Shell::on_renderer_gone(std::string_view webview) {
+    VORNEX_ASSERT_MAIN_THREAD(platform_);
+    auto spec = std::ranges::find(manifest_.windows, webview, &WindowSpec::label);
+    if (spec == manifest_.windows.end()) return;
+    // The dead page's state goes at once, so that nothing waits for it (a close veto of its
+    // listeners included), and the web view starts over on its start URL.
+    const auto start = start_url(*spec);
+    if (!windows_.begin_document(webview, start)) return;
+    drop_document_state(webview);
+    if (auto loaded = platform_.navigate(webview, start); !loaded)
+        diagnostic(fmt::format("{}: could not reload the page after its renderer ended: {}", names::shell_word,
+                               loaded.error()));
 }
 
 void Shell::on_window_resized(std::string_view window, PixelSize size) {

@@ -46,12 +46,28 @@ std::shared_ptr<ResourceTable> WindowRegistry::window_resources(std::string_view
     return it != window_tables_.end() ? it->second : std::make_shared<ResourceTable>();
 }
 
-void WindowRegistry::add_window(const std::string& window, const std::string& webview) {
+void WindowRegistry::add_window(const std::string& window, const std::string& webview, const url::Url& start_url) {
     std::lock_guard guard(lock_);
     windows_.push_back(window);
     webviews_.push_back({webview, window});
+    documents_.insert_or_assign(webview, Document{++last_document_, start_url});
     window_tables_.insert_or_assign(window, std::make_shared<ResourceTable>());
     webview_tables_.insert_or_assign(webview, std::make_shared<ResourceTable>());
+}
+
+std::optional<Document> WindowRegistry::document(std::string_view webview) const {
+    std::lock_guard guard(lock_);
+    auto it = documents_.find(webview);
+    if (it == documents_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::uint64_t> WindowRegistry::begin_document(std::string_view webview, url::Url url) {
+    std::lock_guard guard(lock_);
+    auto it = documents_.find(webview);
+    if (it == documents_.end()) return std::nullopt;
+    it->second = Document{++last_document_, std::move(url)};
+    return it->second.id;
 }
 
 WindowRegistry::Closed WindowRegistry::remove_window(std::string_view window) {
@@ -71,6 +87,7 @@ WindowRegistry::Closed WindowRegistry::remove_window(std::string_view window) {
             released_tables.push_back(std::move(table->second));
             webview_tables_.erase(table);
         }
+        if (auto document = documents_.find(webview); document != documents_.end()) documents_.erase(document);
     }
     std::erase_if(webviews_, [&](const WebviewEntry& e) { return e.window_label == window; });
     closed.last = windows_.empty();

@@ -1,6 +1,8 @@
 #pragma once
 // The open windows and web views, and the resource tables that live as long as they do: one per
 // web view, one per window, one for the application. Any thread.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "shell/resource_table.hpp"
+#include "support/url/url.hpp"
 
 namespace vornex {
 
@@ -18,6 +21,17 @@ struct WebviewEntry {
     std::string window_label;
     bool operator==(const WebviewEntry&) const = default;
 };
+
+// The document a web view shows: the shell's number for it, never reused in the process, and the
+// URL it committed with. What a page was given (listeners, channels, parked data, replies) belongs
+// to the document that asked, and goes with it.
+struct Document {
+    std::uint64_t id = 0;
+    url::Url url;
+};
+
+// Told that the document of a web view has gone.
+using DocumentGone = std::function<void(std::string_view webview)>;
 
 class WindowRegistry {
 public:
@@ -33,8 +47,14 @@ public:
     std::shared_ptr<ResourceTable> window_resources(std::string_view window) const;
     ResourceTable& app_resources() { return app_resources_; }
 
-    // A window was created with its web view.
-    void add_window(const std::string& window, const std::string& webview);
+    // A window was created with its web view, which starts on `start_url`.
+    void add_window(const std::string& window, const std::string& webview, const url::Url& start_url);
+
+    // The current document of `webview`; none for an unknown web view.
+    std::optional<Document> document(std::string_view webview) const;
+    // A new document committed in `webview` (a navigation, a reload, a restart after its renderer
+    // died); answers its number, or none for an unknown web view.
+    std::optional<std::uint64_t> begin_document(std::string_view webview, url::Url url);
 
     struct Closed {
         std::vector<std::string> webviews;  // the web views that went with the window
@@ -47,6 +67,8 @@ private:
     mutable std::mutex lock_;
     std::vector<std::string> windows_;
     std::vector<WebviewEntry> webviews_;
+    std::map<std::string, Document, std::less<>> documents_;
+    std::uint64_t last_document_ = 0;
     std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> webview_tables_;
     std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> window_tables_;
     ResourceTable app_resources_;

@@ -2,7 +2,8 @@
 
 namespace vornex {
 
-WorkerPool::WorkerPool(std::size_t threads) {
+WorkerPool::WorkerPool(std::size_t threads, std::size_t max_tasks, std::size_t max_bytes)
+    : max_tasks_(max_tasks), max_bytes_(max_bytes) {
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
@@ -16,25 +17,30 @@ WorkerPool::~WorkerPool() {
     for (auto& t : threads_) t.join();
 }
 
-void WorkerPool::submit(std::function<void()> task) {
+bool WorkerPool::submit(Task task, std::size_t bytes) {
     {
         std::lock_guard guard(lock_);
-        tasks_.push_back(std::move(task));
+        // One task always fits, whatever it holds: the limit is on what waits behind it.
+        if (tasks_.size() >= max_tasks_ || (!tasks_.empty() && queued_bytes_ + bytes > max_bytes_)) return false;
+        tasks_.push_back({std::move(task), bytes});
+        queued_bytes_ += bytes;
     }
     wake_.notify_one();
+    return true;
 }
 
 void WorkerPool::work() {
     while (true) {
-        std::function<void()> task;
+        Queued next;
         {
             std::unique_lock guard(lock_);
             wake_.wait(guard, [this] { return stopping_ || !tasks_.empty(); });
             if (stopping_) return;
-            task = std::move(tasks_.front());
+            next = std::move(tasks_.front());
             tasks_.pop_front();
+            queued_bytes_ -= next.bytes;
         }
-        task();
+        next.task();
     }
 }
 

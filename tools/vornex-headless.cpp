@@ -170,6 +170,8 @@ private:
             {"set_monitors", &Driver::op_set_monitors},
             {"set_cursor", &Driver::op_set_cursor},
             {"fail_queries", &Driver::op_fail_queries},
+            {"navigate", &Driver::op_navigate},
+            {"renderer_gone", &Driver::op_renderer_gone},
             {"activate_menu_item", &Driver::op_activate_menu_item},
             {"menus", &Driver::op_menus},
             {"channel", &Driver::op_channel},
@@ -396,6 +398,23 @@ private:
         return {{"ok", true}};
     }
 
+    // A new document commits in the web view (a navigation, a reload).
+    Json op_navigate(const Json& op) {
+        platform_.delegate().on_document_started(label(op, "webview"), get<std::string>(op, "url"));
+        return with_evaluated();
+    }
+
+    // The web view's renderer ends; answers the loads the shell asked for since.
+    Json op_renderer_gone(const Json& op) {
+        const auto before = platform_.navigations().size();
+        platform_.delegate().on_renderer_gone(label(op, "webview"));
+        Json loads = Json::array();
+        for (auto i = before; i < platform_.navigations().size(); ++i)
+            loads.push_back(
+                {{"webview", platform_.navigations()[i].first}, {"url", platform_.navigations()[i].second}});
+        return with_evaluated({{"navigations", loads}});
+    }
+
     Json op_activate_menu_item(const Json& op) {
         platform_.activate_menu_item(get<std::string>(op, "id"));
         return with_evaluated();
@@ -418,9 +437,12 @@ private:
         }
         {
             PageChannel channel(
-                platform_, shell_->channel_data(), label(op, "webview"), get<std::uint32_t>(op, "callback"),
+                platform_, shell_->windows(), shell_->channel_data(),
+                current_page(shell_->windows(), label(op, "webview")), get<std::uint32_t>(op, "callback"),
                 flavour == "indexed" ? PageChannel::Flavour::Indexed : PageChannel::Flavour::PlainReply);
-            for (auto& message : messages) channel.send(std::move(message));
+            for (auto& message : messages) {
+                if (auto sent = channel.send(std::move(message)); !sent) throw OpError(sent.error());
+            }
         }
         return with_evaluated();
     }

@@ -32,8 +32,8 @@ std::expected<MenuIcon, std::string> MenuBuilder::icon(const IconArg& arg) const
     return MenuIcon{std::move(*image)};
 }
 
-void MenuBuilder::remember(const std::optional<ChannelArg>& handler, const MenuNode& node) {
-    if (handler) handlers_.push_back({node.id(), *handler});
+void MenuBuilder::remember(const std::optional<ChannelArg>& handler, const std::shared_ptr<MenuNode>& node) {
+    if (handler) handlers_.push_back({node, *handler});
 }
 
 std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::existing(const ExistingItemRef& ref) const {
@@ -123,7 +123,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build(const M
                 if (!node) return node;
                 if constexpr (std::is_same_v<Form, CheckPayload>) (*node)->set_checked(form.checked);
                 (*node)->set_icon(std::move(picture));
-                remember(form.handler, **node);
+                remember(form.handler, *node);
                 return node;
             }
         },

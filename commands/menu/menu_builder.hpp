@@ -14,7 +14,7 @@
 namespace vornex {
 
 struct PendingHandler {
-    std::string item_id;
+    std::shared_ptr<MenuNode> item;
     ChannelArg channel;
 };
 
@@ -43,7 +43,7 @@ private:
                                                                const std::optional<std::string>& accelerator);
     // Builds each element and adds it to `parent`, in order.
     std::expected<void, std::string> fill(MenuNode& parent, const std::vector<MenuElement>& elements);
-    void remember(const std::optional<ChannelArg>& handler, const MenuNode& node);
+    void remember(const std::optional<ChannelArg>& handler, const std::shared_ptr<MenuNode>& node);
 
     const ResourceTable& table_;
     std::vector<PendingHandler> handlers_;

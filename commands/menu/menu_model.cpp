@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "support/format.hpp"
+#include "support/limits.hpp"
 
 namespace vornex {
 namespace {
@@ -147,6 +148,42 @@ struct MenuGraph {
         return memo[&node] = deepest;
     }
 
+    // How many places below each node (`node` and everything above it) `node` holds, every path
+    // counted; `node` holds itself once.
+    static std::vector<std::pair<MenuNode*, std::size_t>> placements(MenuNode& node) {
+        std::vector<MenuNode*> order;  // every node after all of its parents
+        std::unordered_set<const MenuNode*> seen;
+        auto visit = [&](auto& self, MenuNode* n) -> void {
+            if (!seen.insert(n).second) return;
+            for (auto* parent : n->parents_) self(self, parent);
+            order.push_back(n);
+        };
+        visit(visit, &node);
+        std::unordered_map<const MenuNode*, std::size_t> count{{&node, 1}};
+        std::vector<std::pair<MenuNode*, std::size_t>> out;
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            const std::size_t times = count[*it];
+            out.emplace_back(*it, times);
+            for (auto* parent : (*it)->parents_)
+                count[parent] = std::min(count[parent] + times, limits::menu_entries + 1);
+        }
+        return out;
+    }
+
+    // Adds `delta` entries at `node` to it and everything above it; refused, changing nothing, when
+    // a tree would pass the limit.
+    static bool grow(MenuNode& node, std::size_t delta) {
+        auto places = placements(node);
+        for (const auto& [n, times] : places) {
+            if (times > limits::menu_entries || delta > (limits::menu_entries - n->entries_) / times) return false;
+        }
+        for (const auto& [n, times] : places) n->entries_ += times * delta;
+        return true;
+    }
+    static void shrink(MenuNode& node, std::size_t delta) {
+        for (const auto& [n, times] : placements(node)) n->entries_ -= times * delta;
+    }
+
     static bool contains(const MenuNode& root, const MenuNode& target, std::unordered_set<const MenuNode*>& seen) {
         if (&root == &target) return true;
         if (!seen.insert(&root).second) return false;
@@ -276,6 +313,11 @@ std::size_t MenuNode::child_count() const {
     return children_.size();
 }
 
+std::size_t MenuNode::entry_count() const {
+    std::lock_guard guard(model_lock());
+    return entries_;
+}
+
 std::shared_ptr<MenuNode> MenuNode::find_child(std::string_view id) const {
     std::lock_guard guard(model_lock());
     auto it = std::ranges::find_if(children_, [&](const auto& child) { return child->id_ == id; });
@@ -295,6 +337,9 @@ std::expected<void, std::string> MenuNode::insert(std::optional<std::size_t> ind
     MenuGraph::Memo above, below;
     if (MenuGraph::depth(*this, above) + 1 + MenuGraph::height(*child, below) > max_menu_depth)
         return std::unexpected(fmt::format("submenus cannot nest more than {} levels deep", max_menu_depth));
+    if (!MenuGraph::grow(*this, child->entries_))
+        return std::unexpected(fmt::format(
+            "a menu can show at most {} entries, every place of a shared submenu counted", limits::menu_entries));
     child->parents_.push_back(this);
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), std::move(child));
     return {};
@@ -308,6 +353,7 @@ bool MenuNode::remove(const MenuNode& child) {
     released = std::move(*it);
     children_.erase(it);
     released->parents_.erase(std::ranges::find(released->parents_, this));
+    MenuGraph::shrink(*this, released->entries_);
     return true;
 }
 
@@ -317,6 +363,7 @@ std::shared_ptr<MenuNode> MenuNode::remove_at(std::size_t index) {
     auto child = std::move(children_[index]);
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
     child->parents_.erase(std::ranges::find(child->parents_, this));
+    MenuGraph::shrink(*this, child->entries_);
     return child;
 }
 

@@ -116,12 +116,14 @@ public:
     // Children in menu order (Menu and Submenu only hold any).
     std::vector<std::shared_ptr<MenuNode>> children() const;
     std::size_t child_count() const;
+    // The entries that showing this node builds (see `entries_`).
+    std::size_t entry_count() const;
     // The first direct child whose id is `id`.
     std::shared_ptr<MenuNode> find_child(std::string_view id) const;
 
     // Adds `child` at `index` (none: at the end). Refuses a Menu, an index past the end, a node
-    // that would end up inside itself, and nesting deeper than max_menu_depth; the error is the
-    // menu layer's message.
+    // that would end up inside itself, nesting deeper than max_menu_depth, and a tree that would
+    // show more than limits::menu_entries entries; the error is the menu layer's message.
     std::expected<void, std::string> insert(std::optional<std::size_t> index, std::shared_ptr<MenuNode> child);
     std::expected<void, std::string> append(std::shared_ptr<MenuNode> child) {
         return insert(std::nullopt, std::move(child));
@@ -147,6 +149,9 @@ private:
     std::optional<MenuIcon> icon_;
     std::vector<std::shared_ptr<MenuNode>> children_;
     std::vector<MenuNode*> parents_;  // one entry per place this node holds in a parent
+    // The entries that showing this node builds: itself and, for every place below it, the
+    // entries of what sits there (a submenu placed twice counts twice). At most limits::menu_entries.
+    std::size_t entries_ = 1;
 
     friend struct MenuGraph;
 };

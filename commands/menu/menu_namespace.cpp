@@ -67,12 +67,12 @@ Reply new_object(MenuCall& mc) {
     auto node = builder.build_new(*kind, options->value_or(NewOptions{}));
     if (!node) return fail(node.error());
     mc.menus.register_handlers(mc.call.webview_label, builder.take_handlers());
-    mc.menus.register_handler(mc.call.webview_label, (*node)->id(), *handler);
-    return ok(menu::file_menu(*mc.table, *node));
+    mc.menus.register_handler(mc.call.webview_label, *node, *handler);
+    return menu::file_menu(*mc.table, *node);
 }
 
 Reply create_default(MenuCall& mc) {
-    return ok(menu::file_menu(*mc.table, build_default_menu(mc.menus.services().package)));
+    return menu::file_menu(*mc.table, build_default_menu(mc.menus.services().package));
 }
 
 Reply get(MenuCall& mc) {
@@ -83,7 +83,7 @@ Reply get(MenuCall& mc) {
     auto menu = resolve(mc, *ref, menus_only);
     if (!menu) return fail(menu.error());
     auto child = (*menu)->find_child(*id);
-    return ok(child ? menu::file_item(*mc.table, child) : Json(nullptr));
+    return child ? menu::file_item(*mc.table, child) : ok(nullptr);
 }
 
 enum class Placement { End, Front, At };
@@ -150,14 +150,18 @@ Reply remove_at(MenuCall& mc) {
     auto removed = (*menu)->remove_at(*position);
     if (!removed) return ok(nullptr);
     mc.menus.notify_changed(*menu);
-    return ok(menu::file_item(*mc.table, removed));
+    return menu::file_item(*mc.table, removed);
 }
 
 Reply items(MenuCall& mc) {
     auto menu = target(mc, menus_only);
     if (!menu) return fail(menu.error());
     Json list = Json::array();
-    for (const auto& child : (*menu)->children()) list.push_back(menu::file_item(*mc.table, child));
+    for (const auto& child : (*menu)->children()) {
+        auto filed = menu::file_item(*mc.table, child);
+        if (!filed) return filed;
+        list.push_back(std::move(std::get<Json>(*filed)));
+    }
     return ok(std::move(list));
 }
 
@@ -268,6 +272,7 @@ Command menu_command(std::string_view word, const std::shared_ptr<Menus>& menus,
 CommandNamespace menu_namespace(MenuServices services) {
     auto menus = std::make_shared<Menus>(std::move(services));
     menus->services().listen_for_activations([menus](std::string_view item_id) { menus->activate(item_id); });
+    menus->services().listen_for_documents_gone([menus](std::string_view webview) { menus->drop_webview(webview); });
     auto m = [&menus](std::string_view word, MenuCommand run) { return menu_command(word, menus, run); };
     return CommandNamespace({
         m("new", new_object),
@@ -295,17 +300,42 @@ CommandNamespace menu_namespace(MenuServices services) {
     });
 }
 
-void Menus::register_handler(std::string_view webview, const std::string& item_id, ChannelArg channel) {
-    auto sender = std::make_shared<PageChannel>(services_.platform, services_.channel_data, std::string(webview),
-                                                channel.callback_id, PageChannel::Flavour::Indexed);
-    std::shared_ptr<PageChannel> replaced;
+void Menus::register_handler(std::string_view webview, const std::shared_ptr<MenuNode>& item, ChannelArg channel) {
+    const auto& services = services_;
+    auto sender = std::make_shared<PageChannel>(services.platform, services.windows, services.channel_data,
+                                                current_page(services.windows, webview), channel.callback_id,
+                                                PageChannel::Flavour::Indexed);
+    // Channels are released outside the lock: releasing one sends its end marker.
+    std::vector<std::shared_ptr<PageChannel>> released;
     std::lock_guard guard(lock_);
-    auto& slot = handlers_[item_id];
-    replaced = std::exchange(slot, std::move(sender));
+    auto& slot = handlers_[item->id()];
+    released.push_back(std::exchange(slot.channel, std::move(sender)));
+    slot.item = item;
+    sweep(released);
 }
 
 void Menus::register_handlers(std::string_view webview, std::vector<PendingHandler> pending) {
-    for (auto& handler : pending) register_handler(webview, handler.item_id, handler.channel);
+    for (auto& handler : pending) register_handler(webview, handler.item, handler.channel);
+}
+
+void Menus::sweep(std::vector<std::shared_ptr<PageChannel>>& released) {
+    if (handlers_.size() < 2 * swept_size_ + 64) return;
+    std::erase_if(handlers_, [&](auto& entry) {
+        if (!entry.second.item.expired()) return false;
+        released.push_back(std::move(entry.second.channel));
+        return true;
+    });
+    swept_size_ = handlers_.size();
+}
+
+void Menus::drop_webview(std::string_view webview) {
+    std::vector<std::shared_ptr<PageChannel>> released;
+    std::lock_guard guard(lock_);
+    std::erase_if(handlers_, [&](auto& entry) {
+        if (entry.second.channel->page().webview != webview) return false;
+        released.push_back(std::move(entry.second.channel));
+        return true;
+    });
 }
 
 void Menus::notify_changed(const std::shared_ptr<MenuNode>& node) const {
@@ -322,19 +352,28 @@ void Menus::activate(std::string_view item_id) {
         std::lock_guard guard(lock_);
         auto it = handlers_.find(item_id);
         if (it == handlers_.end()) return;
-        channel = it->second;
+        if (it->second.item.expired()) {
+            channel = std::move(it->second.channel);
+            handlers_.erase(it);
+            return;
+        }
+        channel = it->second.channel;
     }
-    channel->send(Json(std::string(item_id)));
+    (void)channel->send(Json(std::string(item_id)));
 }
 
 namespace menu {
 
-Json file_menu(ResourceTable& table, const std::shared_ptr<MenuNode>& node) {
-    return Json::array({table.add(node), node->id()});
+Reply file_menu(ResourceTable& table, const std::shared_ptr<MenuNode>& node) {
+    auto rid = table.add(node);
+    if (!rid) return fail(rid.error());
+    return ok(Json::array({*rid, node->id()}));
 }
 
-Json file_item(ResourceTable& table, const std::shared_ptr<MenuNode>& node) {
-    return Json::array({table.add(node), node->id(), menu_kind_name(node->kind())});
+Reply file_item(ResourceTable& table, const std::shared_ptr<MenuNode>& node) {
+    auto rid = table.add(node);
+    if (!rid) return fail(rid.error());
+    return ok(Json::array({*rid, node->id(), menu_kind_name(node->kind())}));
 }
 
 }  // namespace menu

@@ -60,7 +60,7 @@ std::optional<std::string> chosen_window(const MenuCall& mc, const std::optional
 // The menu the platform answered as replaced, filed for the page.
 Reply previous_menu(const MenuCall& mc, const std::expected<std::shared_ptr<MenuNode>, std::string>& previous) {
     if (!previous) return fail(previous.error());
-    return ok(*previous ? menu::file_menu(*mc.table, *previous) : Json(nullptr));
+    return *previous ? menu::file_menu(*mc.table, *previous) : ok(nullptr);
 }
 
 }  // namespace

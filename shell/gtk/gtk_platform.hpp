@@ -86,6 +86,7 @@ public:
     bool post(std::function<void()> task) override;
     bool is_main_thread() const override;
     WindowResult<void> evaluate_script(std::string_view webview, std::string script) override;
+    WindowResult<void> navigate(std::string_view webview, const url::Url& url) override;
     WindowResult<double> scale_factor(std::string_view window) override;
     WindowResult<PixelPoint> position(std::string_view window, Frame frame) override;
     WindowResult<PixelSize> size(std::string_view window, Frame frame) override;

@@ -6,7 +6,11 @@
 
 #include "shell/gtk/gtk_body_stream.hpp"
 #include "shell/gtk/gtk_platform.hpp"
+#include "shell/main_thread.hpp"
+#include "support/json.hpp"
+#include "support/limits.hpp"
 #include "vornex/names.hpp"
+#include "vornex/page_scripts.hpp"
 
 namespace vornex::gtk {
 namespace {
@@ -14,6 +18,8 @@ namespace {
 constexpr const char* ipc_scheme = "ipc";
 constexpr const char* ipc_message_handler = "ipc";
 constexpr std::string_view content_type_header = "Content-Type";
+// The script world in which the shell's message handler lives.
+const std::string bridge_world = std::string(names::shell_word) + "-bridge";
 
 // A scheme request stays referenced until its reply is written, on the main thread, however the
 // responder that holds it travels.
@@ -33,18 +39,22 @@ struct PendingRequest {
     }
 };
 
-Bytes read_body(WebKitURISchemeRequest* request) {
-    Bytes body;
+// Reads the body up to the limit of a call body; past it, nothing is kept.
+void read_body(WebKitURISchemeRequest* request, SchemeRequest& into) {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) return body;
+    if (!stream) return;
     std::array<std::uint8_t, 64 * 1024> chunk;
     while (true) {
         gssize n = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
         if (n <= 0) break;
-        body.insert(body.end(), chunk.begin(), chunk.begin() + n);
+        if (into.body.size() + static_cast<std::size_t>(n) > limits::request_body_bytes) {
+            into.body = Bytes();
+            into.body_over_limit = true;
+            break;
+        }
+        into.body.insert(into.body.end(), chunk.begin(), chunk.begin() + n);
     }
     g_object_unref(stream);
-    return body;
 }
 
 HttpHeaders read_headers(WebKitURISchemeRequest* request) {
@@ -85,7 +95,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     incoming.method = method ? method : "GET";
     incoming.url = webkit_uri_scheme_request_get_uri(request);
     incoming.headers = read_headers(request);
-    incoming.body = read_body(request);
+    read_body(request, incoming);
 
     auto pending = std::make_shared<PendingRequest>(platform, request);
     SchemeResponder respond = [pending](SchemeResponse response) {
@@ -106,15 +116,33 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
     g_error_free(error);
 }
 
+// Only the shell's own script world reaches the handler, and only in top-level documents; its
+// script sends {"url": the sending document's URL, "message": the page's text}.
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto& w = *static_cast<NativeWindow*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
-    // The page script posts a string; anything else goes on as JSON so the shell reports it.
-    gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-    std::string message = text ? text : "";
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    auto envelope = Json::parse(text ? text : "", nullptr, false);
     g_free(text);
-    const char* document = webkit_web_view_get_uri(w.webview);
-    w.platform->delegate().on_post_message(w.webview_label, document ? document : "", std::move(message));
+    if (!envelope.is_object()) return;
+    auto url = envelope.find("url");
+    auto message = envelope.find("message");
+    if (url == envelope.end() || !url->is_string() || message == envelope.end() || !message->is_string()) return;
+    w.platform->delegate().on_post_message(w.webview_label, url->get_ref<const std::string&>(),
+                                           std::move(message->get_ref<std::string&>()));
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto& w = *static_cast<NativeWindow*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    w.platform->delegate().on_document_started(w.webview_label, uri ? uri : "");
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto& w = *static_cast<NativeWindow*>(data);
+    w.platform->delegate().on_renderer_gone(w.webview_label);
 }
 
 gboolean on_zoom_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
@@ -173,7 +201,13 @@ void register_schemes(GtkPlatform& platform, WebKitWebContext* context) {
 
 void connect_post_messages(NativeWindow& window) {
     g_signal_connect(window.content, "script-message-received::ipc", G_CALLBACK(on_script_message), &window);
-    webkit_user_content_manager_register_script_message_handler(window.content, ipc_message_handler);
+    webkit_user_content_manager_register_script_message_handler_in_world(window.content, ipc_message_handler,
+                                                                         bridge_world.c_str());
+}
+
+void connect_document_signals(NativeWindow& window) {
+    g_signal_connect(window.webview, "load-changed", G_CALLBACK(on_load_changed), &window);
+    g_signal_connect(window.webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &window);
 }
 
 WebKitWebContext* GtkPlatform::context_for(const WebviewSetup& setup) {
@@ -209,8 +243,14 @@ void GtkPlatform::create_webview(const WebviewSetup& setup, NativeWindow& w) {
     webkit_settings_set_media_playback_requires_user_gesture(settings, !setup.autoplay);
     if (setup.user_agent) webkit_settings_set_user_agent(settings, setup.user_agent->c_str());
 
-    // Scripts run in the top document only; child frames get no bridge.
+    // Scripts run in the top document only; child frames get no bridge. The shell's own world
+    // comes first, so that it listens before the page can post.
     w.content = webkit_user_content_manager_new();
+    WebKitUserScript* world_script = webkit_user_script_new_for_world(
+        std::string(page_scripts::ipc_webkit_world).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world.c_str(), nullptr, nullptr);
+    webkit_user_content_manager_add_script(w.content, world_script);
+    webkit_user_script_unref(world_script);
     for (const auto& source : setup.page_scripts) {
         WebKitUserScript* script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -228,6 +268,15 @@ void GtkPlatform::create_webview(const WebviewSetup& setup, NativeWindow& w) {
     g_object_unref(policies);
     g_object_unref(settings);
     if (setup.zoom_hotkeys) g_signal_connect(w.webview, "key-press-event", G_CALLBACK(on_zoom_key), nullptr);
+    connect_document_signals(w);
+}
+
+WindowResult<void> GtkPlatform::navigate(std::string_view webview, const url::Url& url) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
+    NativeWindow* w = find_webview(webview);
+    if (!w) return window_error(WindowError::NoWebview);
+    webkit_web_view_load_uri(w->webview, url.href().c_str());
+    return {};
 }
 
 }  // namespace vornex::gtk

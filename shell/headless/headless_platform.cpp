@@ -156,6 +156,13 @@ WindowResult<void> HeadlessPlatform::evaluate_script(std::string_view webview, s
     return {};
 }
 
+WindowResult<void> HeadlessPlatform::navigate(std::string_view webview, const url::Url& url) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
+    if (!window(webview)) return window_error(WindowError::NoWebview);
+    navigations_.emplace_back(std::string(webview), url.href());
+    return {};
+}
+
 std::vector<EvaluatedScript> HeadlessPlatform::take_evaluated() {
     std::lock_guard guard(lock_);
     return std::exchange(evaluated_, {});

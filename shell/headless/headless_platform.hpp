@@ -61,6 +61,8 @@ public:
     bool post(std::function<void()> task) override;
     bool is_main_thread() const override;
     WindowResult<void> evaluate_script(std::string_view webview, std::string script) override;
+    // Recorded: the simulated web view commits nothing by itself; a test reports the commit.
+    WindowResult<void> navigate(std::string_view webview, const url::Url& url) override;
     WindowResult<double> scale_factor(std::string_view window) override;
     WindowResult<PixelPoint> position(std::string_view window, Frame frame) override;
     WindowResult<PixelSize> size(std::string_view window, Frame frame) override;
@@ -108,6 +110,9 @@ public:
     // Runs every task already posted (and those they post) without waiting.
     void pump();
 
+    // The loads the shell asked for, as {web view, URL}.
+    const std::vector<std::pair<std::string, std::string>>& navigations() const { return navigations_; }
+
     // The scripts evaluated so far, and takes them out of the log.
     std::vector<EvaluatedScript> take_evaluated();
     std::optional<int> exit_code() const;
@@ -124,6 +129,7 @@ private:
     std::shared_ptr<MenuNode> app_menu_;
     std::vector<MenuPopup> popups_;
     std::vector<std::shared_ptr<MenuNode>> changed_menus_;
+    std::vector<std::pair<std::string, std::string>> navigations_;
     std::map<SystemFolder, WindowResult<std::string>> folders_;  // guarded by lock_
 
     mutable std::mutex lock_;

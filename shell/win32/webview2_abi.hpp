@@ -92,6 +92,8 @@ struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2HttpResponseHeaders;
 struct ICoreWebView2MoveFocusRequestedEventArgs;
 struct ICoreWebView2NavigationCompletedEventArgs;
+struct ICoreWebView2ContentLoadingEventArgs;
+struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2Settings;
 struct ICoreWebView2WebMessageReceivedEventArgs;
@@ -198,6 +200,19 @@ enum COREWEBVIEW2_WEB_ERROR_STATUS {
     COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED = 18,
 };
 
+enum COREWEBVIEW2_PROCESS_FAILED_KIND {
+    COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED = 4,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED = 5,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED = 6,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED = 7,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
+};
+
 // The two flag enums combine like the reference's own declarations allow.
 constexpr COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS operator|(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS a,
                                                                    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS b) {
@@ -279,6 +294,18 @@ struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
                                              ICoreWebView2NavigationCompletedEventArgs* args) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2NavigationCompletedEventHandler = iid("D33A35BF-1C49-4F98-93AB-006E0533FE1C");
+
+// A new document of the main frame starts loading: after it committed, before any of its scripts.
+struct ICoreWebView2ContentLoadingEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs* args) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ContentLoadingEventHandler = iid("364471E7-F2BE-4910-BDBA-D72077D51C4B");
+
+// A process of the web view ended or stopped answering.
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ProcessFailedEventHandler = iid("79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1");
 
 // The document's title changed; read it with ICoreWebView2::get_DocumentTitle.
 struct ICoreWebView2DocumentTitleChangedEventHandler : IUnknown {
@@ -890,6 +917,19 @@ struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigationId) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2NavigationCompletedEventArgs = iid("30D68B7D-20D9-4752-A9CA-EC8448FBB5C1");
+
+// The document that starts loading: the runtime's own error page, or not.
+struct ICoreWebView2ContentLoadingEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ContentLoadingEventArgs = iid("0C8A1275-9B6B-4901-87AD-70DF25BAFA6E");
+
+// Which process failed, and how.
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ProcessFailedEventArgs = iid("8155A9A4-1474-4A86-8CAE-151B0FA6B8CA");
 
 // The HTTP status of the navigation (0 when there was no HTTP response).
 struct ICoreWebView2NavigationCompletedEventArgs2 : ICoreWebView2NavigationCompletedEventArgs {

@@ -23,6 +23,7 @@
 #include "shell/win32/win32_streams.hpp"
 #include "shell/win32/win32_text.hpp"
 #include "support/format.hpp"
+#include "support/limits.hpp"
 
 namespace vornex::win32 {
 namespace {
@@ -119,6 +120,13 @@ public:
     void take_focus() override {
         if (state_->controller) state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     }
+    WindowResult<void> navigate(const url::Url& url) override {
+        // Before the web view exists, its start URL is what it will load.
+        if (!state_->webview) return {};
+        const HRESULT result = state_->webview->Navigate(widen(url.href()).c_str());
+        if (FAILED(result)) return std::unexpected(hresult_message(result));
+        return {};
+    }
     WindowResult<void> evaluate_script(std::string script) override {
         // Before the first document there is no page to run in; the start URL replaces whatever
         // would have run, as it does on any engine.
@@ -141,6 +149,8 @@ private:
         void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
         void answer(PendingRequest& pending, SchemeResponse response);
         void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+        void on_content_loading();
+        void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
         // Creation failed at `step`: the run ends with the runtime's reason.
         void fail(std::string_view step, HRESULT result);
         void close();
@@ -156,6 +166,8 @@ private:
         ComRef<ICoreWebView2> webview;
         std::optional<EventRegistrationToken> message_token;
         std::optional<EventRegistrationToken> request_token;
+        std::optional<EventRegistrationToken> content_token;
+        std::optional<EventRegistrationToken> failure_token;
         WebviewDropTargets drop_targets;
     };
 
@@ -246,6 +258,21 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
     EventRegistrationToken token{};
     if (SUCCEEDED(webview->add_WebMessageReceived(messages.get(), &token))) message_token = token;
 
+    // A new document of the main frame, and the end of its renderer: what the page was given goes
+    // with it.
+    auto content = make_handler<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler>(
+        [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+            if (auto self = weak.lock(); self && !self->closed) self->on_content_loading();
+            return S_OK;
+        });
+    if (SUCCEEDED(webview->add_ContentLoading(content.get(), &token))) content_token = token;
+    auto failures = make_handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler>(
+        [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+            if (auto self = weak.lock(); self && !self->closed && args) self->on_process_failed(args);
+            return S_OK;
+        });
+    if (SUCCEEDED(webview->add_ProcessFailed(failures.get(), &token))) failure_token = token;
+
     auto requests =
         make_handler<ICoreWebView2WebResourceRequestedEventHandler, IID_ICoreWebView2WebResourceRequestedEventHandler>(
             [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
@@ -307,15 +334,18 @@ void WebView2Host::State::on_resource_requested(ICoreWebView2WebResourceRequeste
     core.headers = request_headers(request.get());
     ComRef<IStream> content;
     if (SUCCEEDED(request->get_Content(content.put())) && content) {
-        auto body = read_all(content.get());
-        if (!body) {
+        auto body = read_all(content.get(), limits::request_body_bytes);
+        if (!body && body.error() == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) {
+            core.body_over_limit = true;
+        } else if (!body) {
             SchemeResponse refused;
             refused.status = 400;
             PendingRequest now{ComRef<ICoreWebView2WebResourceRequestedEventArgs>::share(args), {}};
             answer(now, std::move(refused));
             return;
+        } else {
+            core.body = std::move(*body);
         }
-        core.body = std::move(*body);
     }
 
     // The shell may answer from any thread and at any time; the runtime's objects are touched on
@@ -355,6 +385,26 @@ void WebView2Host::State::on_message(ICoreWebView2WebMessageReceivedEventArgs* a
     platform.delegate().on_post_message(setup.label, narrow(source.get()), narrow(message.get()));
 }
 
+void WebView2Host::State::on_content_loading() {
+    CoString source;
+    if (FAILED(webview->get_Source(source.put()))) return;
+    platform.delegate().on_document_started(setup.label, narrow(source.get()));
+}
+
+// Only the main frame's renderer ending loses the page; the runtime restarts the other processes
+// by itself, and a renderer that stops answering may come back.
+void WebView2Host::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return;
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
+    // The reload must not run inside the runtime's handler.
+    std::weak_ptr<State> weak = weak_from_this();
+    platform.post([weak] {
+        if (auto self = weak.lock(); self && !self->closed)
+            self->platform.delegate().on_renderer_gone(self->setup.label);
+    });
+}
+
 void WebView2Host::State::fail(std::string_view step, HRESULT result) {
     if (closed) return;
     platform.fail_run(fmt::format("WebView2 could not {}: {}", step, hresult_message(result)));
@@ -366,6 +416,8 @@ void WebView2Host::State::close() {
     if (webview) {
         if (request_token) webview->remove_WebResourceRequested(*request_token);
         if (message_token) webview->remove_WebMessageReceived(*message_token);
+        if (content_token) webview->remove_ContentLoading(*content_token);
+        if (failure_token) webview->remove_ProcessFailed(*failure_token);
     }
     release_webview_drops(drop_targets);
     if (controller) controller->Close();

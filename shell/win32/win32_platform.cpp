@@ -317,6 +317,13 @@ WindowResult<void> Win32Platform::evaluate_script(std::string_view webview, std:
     return w->webview->evaluate_script(std::move(script));
 }
 
+WindowResult<void> Win32Platform::navigate(std::string_view webview, const url::Url& url) {
+    VORNEX_ASSERT_MAIN_THREAD(*this);
+    auto* w = find_webview(webview);
+    if (!w) return window_error(WindowError::NoWebview);
+    return w->webview->navigate(url);
+}
+
 WindowResult<double> Win32Platform::scale_factor(std::string_view window) {
     auto* w = find_window(window);
     if (!w) return window_error(WindowError::NoWindow);

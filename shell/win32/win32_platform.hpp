@@ -28,6 +28,8 @@ public:
     // The client area changed; `bounds` is in client coordinates.
     virtual void set_bounds(const RECT& bounds) = 0;
     virtual WindowResult<void> evaluate_script(std::string script) = 0;
+    // Loads `url` as a new document.
+    virtual WindowResult<void> navigate(const url::Url& url) = 0;
     // The window moved on the screen (a web view that draws popups of its own places them).
     virtual void window_moved() {}
     // The window got the keyboard focus: hand it on to the page.
@@ -98,6 +100,7 @@ public:
     bool post(std::function<void()> task) override;
     bool is_main_thread() const override;
     WindowResult<void> evaluate_script(std::string_view webview, std::string script) override;
+    WindowResult<void> navigate(std::string_view webview, const url::Url& url) override;
     WindowResult<double> scale_factor(std::string_view window) override;
     WindowResult<PixelPoint> position(std::string_view window, Frame frame) override;
     WindowResult<PixelSize> size(std::string_view window, Frame frame) override;

@@ -124,15 +124,16 @@ ComRef<IStream> make_bytes_stream(std::vector<std::uint8_t> bytes) {
     return ComRef<IStream>::adopt(new BytesStream(std::move(bytes)));
 }
 
-std::expected<std::vector<std::uint8_t>, HRESULT> read_all(IStream* stream) {
+std::expected<std::vector<std::uint8_t>, HRESULT> read_all(IStream* stream, std::size_t limit) {
     std::vector<std::uint8_t> bytes;
     if (!stream) return bytes;
     STATSTG stat{};
-    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart < (1ull << 32))
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart <= limit)
         bytes.reserve(static_cast<std::size_t>(stat.cbSize.QuadPart));
     constexpr ULONG chunk = 64 * 1024;
     for (;;) {
         const std::size_t at = bytes.size();
+        if (at > limit) return std::unexpected(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
         bytes.resize(at + chunk);
         ULONG got = 0;
         const HRESULT result = stream->Read(bytes.data() + at, chunk, &got);

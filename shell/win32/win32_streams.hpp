@@ -18,6 +18,8 @@ ComRef<IStream> make_bytes_stream(std::vector<std::uint8_t> bytes);
 
 // Everything left in `stream`. Reads until a read delivers nothing: some streams answer S_FALSE
 // on the read that reaches the end while still delivering bytes.
-std::expected<std::vector<std::uint8_t>, HRESULT> read_all(IStream* stream);
+// Fails with HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) once more than `limit` bytes were read.
+std::expected<std::vector<std::uint8_t>, HRESULT> read_all(IStream* stream,
+                                                           std::size_t limit = static_cast<std::size_t>(-1));
 
 }  // namespace vornex::win32

@@ -23,7 +23,9 @@ async function startServer(html) {
   return server;
 }
 
-export async function startSession(pageHtml) {
+// `files`, when given, answers the application's other paths: a function of the path name that
+// answers {body, contentType}, or nothing for the test page.
+export async function startSession(pageHtml, { files } = {}) {
   const driver = new Driver();
   const { scripts } = await driver.send({ op: 'scripts' });
   const invokeKey = invokeKeyOf(scripts);
@@ -41,7 +43,7 @@ export async function startSession(pageHtml) {
       '--no-first-run',
     ],
   });
-  return { driver, scripts, invokeKey, server, context, profile };
+  return { driver, scripts, invokeKey, server, context, profile, files };
 }
 
 export async function endSession(session) {
@@ -72,6 +74,8 @@ export async function openPage(session, { schemeFails = false } = {}) {
 
   const localUrl = `http://127.0.0.1:${session.server.address().port}/`;
   await page.route(`${appOrigin}/**`, async (route) => {
+    const file = session.files?.(new URL(route.request().url()).pathname);
+    if (file) return route.fulfill({ status: 200, ...file });
     const response = await fetch(localUrl);
     await route.fulfill({ status: 200, contentType: 'text/html', body: await response.text() });
   });

@@ -187,7 +187,7 @@ describe('menus', () => {
     withSession(async (s) => {
       const v = await runSteps(s, [
         { command: 'plugin:menu|create_default', ok: [anyRid, anyCounterId], save: 'menu' },
-        // Four submenus, handed out under fresh rids on every call.
+        // Four submenus, each filed once: asking again answers the same rids.
         {
           command: 'plugin:menu|items',
           payload: (v) => target(v.menu, 'Menu'),
@@ -257,7 +257,7 @@ describe('menus', () => {
         },
       ]);
       const rids = new Set([...v.first, ...v.again].map(([rid]) => rid));
-      assert.equal(rids.size, 8, 'every items call files the submenus under new rids');
+      assert.equal(rids.size, 4, 'an object keeps its one rid in the table');
       const installed = await s.driver.send({ op: 'menus' });
       assert.equal(installed.window.id, v.menu[1]);
       assert.equal(installed.app, null);

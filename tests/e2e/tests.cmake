@@ -26,4 +26,14 @@ if(TARGET vornex AND NOT WIN32)
             --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts")
     # The pages live at one fixed origin, so the test holds port 7006 while it runs.
     set_tests_properties(e2e_desktop PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_port_7006)
+
+    # The sample frontend on the page API package, in the same program.
+    if(TARGET page-api)
+        add_test(NAME e2e_sample
+            COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_sample.py"
+                --shell $<TARGET_FILE:${_e2e_shell}>
+                --api "${VORNEX_PAGE_API_DIR}/dist"
+                --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts")
+        set_tests_properties(e2e_sample PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_port_7006)
+    endif()
 endif()

@@ -1,6 +1,8 @@
 // The scheme transport end to end: request checks, reply forms, CORS, and the invoke key.
 #include <gtest/gtest.h>
 
+#include "support/diagnostics.hpp"
+
 #include "bridge/scheme_transport.hpp"
 #include "tests/integration/bridge_test_support.hpp"
 
@@ -285,12 +287,14 @@ TEST(SchemeTransport, AWrongKeyIsDroppedAndNoKeyIsEverWrittenOutsideThePageScrip
         replies.push_back(body_text(*answered));
     }
     for (const auto& s : h.post(h.post_text("plugin:event|listen", Json::object()))) replies.push_back(s.script);
+    EXPECT_TRUE(diagnostics_written(std::chrono::seconds(5)));
     auto diagnostics = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(response);
     EXPECT_TRUE(post_scripts.empty());
     EXPECT_FALSE(called);
-    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 2) << diagnostics;
+    // The first wrong key is logged; the next ones only as a count, later.
+    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
     for (const auto& text : replies) EXPECT_EQ(text.find(h.invoke_key()), std::string::npos) << text;
     EXPECT_EQ(diagnostics.find(h.invoke_key()), std::string::npos);
     EXPECT_EQ(diagnostics.find(wrong_key), std::string::npos);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "bridge/channel.hpp"
 #include "support/format.hpp"
 #include "tests/integration/harness.hpp"
 #include "vornex/names.hpp"
@@ -31,6 +32,13 @@ public:
     BridgeHarness() : HeadlessHarness(manifest_with_probe()), probe(std::make_shared<Probe>()) {
         shell().router().add(
             "probe", CommandNamespace({{"reply", [probe = probe](Invocation& call) { return probe->answer(call); }}}));
+    }
+
+    // A channel to a callback of the current document of `webview`.
+    std::unique_ptr<PageChannel> open_channel(std::uint32_t callback, PageChannel::Flavour flavour,
+                                              std::string_view webview = "main") {
+        return std::make_unique<PageChannel>(platform(), shell().windows(), shell().channel_data(),
+                                             current_page(shell().windows(), webview), callback, flavour);
     }
 
     // The headers of a well-formed JSON call from the application's page.

@@ -60,11 +60,11 @@ TEST(PageChannel, IndexedMessagesAreWrappedAndLargeOnesParked) {
     BridgeHarness h;
     const Json large = Json::array({std::string(8200, 'x')});
     {
-        PageChannel channel(h.platform(), h.shell().channel_data(), "main", 9, PageChannel::Flavour::Indexed);
-        channel.send(Json{{"a", 1}});
-        channel.send(Bytes{1, 2});
-        channel.send(large);
-        channel.send(Bytes(1024, 3));
+        auto channel = h.open_channel(9, PageChannel::Flavour::Indexed);
+        (void)channel->send(Json{{"a", 1}});
+        (void)channel->send(Bytes{1, 2});
+        (void)channel->send(large);
+        (void)channel->send(Bytes(1024, 3));
     }
     h.platform().pump();
     auto scripts = h.platform().take_evaluated();
@@ -76,15 +76,16 @@ TEST(PageChannel, IndexedMessagesAreWrappedAndLargeOnesParked) {
     EXPECT_EQ(scripts[4].script, run_callback(9, "{ end: true, index: 4 }"));
     for (const auto& s : scripts) EXPECT_EQ(s.webview, "main");
 
-    EXPECT_EQ(h.shell().channel_data().take(0), Payload(large));
-    EXPECT_EQ(h.shell().channel_data().take(1), Payload(Bytes(1024, 3)));
+    const auto page = current_page(h.shell().windows(), "main");
+    EXPECT_EQ(h.shell().channel_data().take(0, page), Payload(large));
+    EXPECT_EQ(h.shell().channel_data().take(1, page), Payload(Bytes(1024, 3)));
 }
 
 TEST(PageChannel, EndMarkerCarriesTheNumberOfMessagesSent) {
     BridgeHarness h;
     {
-        PageChannel channel(h.platform(), h.shell().channel_data(), "main", 4, PageChannel::Flavour::Indexed);
-        for (int i = 0; i < 3; ++i) channel.send(Json(i));
+        auto channel = h.open_channel(4, PageChannel::Flavour::Indexed);
+        for (int i = 0; i < 3; ++i) (void)channel->send(Json(i));
     }
     auto scripts = h.platform().take_evaluated();
     ASSERT_EQ(scripts.size(), 4u);
@@ -94,10 +95,10 @@ TEST(PageChannel, EndMarkerCarriesTheNumberOfMessagesSent) {
 TEST(PageChannel, PlainReplyChannelsSendBareValuesAndNoEndMarker) {
     BridgeHarness h;
     {
-        PageChannel channel(h.platform(), h.shell().channel_data(), "main", 3, PageChannel::Flavour::PlainReply);
-        channel.send(Json{{"a", 1}});
-        channel.send(Bytes{5});
-        channel.send(Json::array({std::string(9000, 'y')}));
+        auto channel = h.open_channel(3, PageChannel::Flavour::PlainReply);
+        (void)channel->send(Json{{"a", 1}});
+        (void)channel->send(Bytes{5});
+        (void)channel->send(Json::array({std::string(9000, 'y')}));
     }
     auto scripts = h.platform().take_evaluated();
     ASSERT_EQ(scripts.size(), 3u);
@@ -108,8 +109,7 @@ TEST(PageChannel, PlainReplyChannelsSendBareValuesAndNoEndMarker) {
 
 TEST(PageChannel, SendsFromWorkersReachThePageInOrderAndAReleaseAfterTheLoopIsHarmless) {
     BridgeHarness h;
-    auto channel =
-        std::make_shared<PageChannel>(h.platform(), h.shell().channel_data(), "main", 1, PageChannel::Flavour::Indexed);
+    std::shared_ptr<PageChannel> channel = h.open_channel(1, PageChannel::Flavour::Indexed);
     std::atomic<bool> sent{false};
     h.shell().workers().submit([&, channel] {
         for (int i = 0; i < 3; ++i) channel->send(Json(i));
@@ -134,14 +134,13 @@ TEST(PageChannel, SendsFromWorkersReachThePageInOrderAndAReleaseAfterTheLoopIsHa
 TEST(ChannelDataFetch, AnswersTheStoredBodyOnceByChannelIdHeader) {
     BridgeHarness h;
     auto& queue = h.shell().channel_data();
-    EXPECT_EQ(queue.store(Bytes{1, 2, 3}), 0u);
-    EXPECT_EQ(queue.store(Json{{"k", "v"}}), 1u);
+    const auto page = current_page(h.shell().windows(), "main");
+    EXPECT_EQ(queue.store(page, Bytes{1, 2, 3}, 3), 0u);
+    EXPECT_EQ(queue.store(page, Json{{"k", "v"}}, 9), 1u);
 
     auto fetch = [&](std::optional<std::string> id) {
         auto request = h.scheme_request(fmt::format("plugin%3A{}%7Cfetch", names::channel_namespace));
         if (id) request.headers.set(names::channel_id_header, *id);
-        // The fetch is allowed from any origin.
-        request.headers.set("Origin", "https://elsewhere.example");
         auto response = h.send(std::move(request));
         return response ? std::make_pair(std::string(response->headers.get(names::response_header).value_or("")),
                                          body_text(*response))

@@ -75,8 +75,8 @@ TEST(ResourceCommands, CloseSearchesTheWebviewThenTheWindowThenTheApplication) {
     HeadlessHarness h;
     auto image = std::make_shared<Image>(Bytes{}, 0, 0);
     std::weak_ptr<Image> watch = image;
-    const ResourceId in_window = h.shell().windows().window_resources("main")->add(image);
-    const ResourceId in_app = h.shell().windows().app_resources().add(image);
+    const ResourceId in_window = *h.shell().windows().window_resources("main")->add(image);
+    const ResourceId in_app = *h.shell().windows().app_resources().add(image);
     image.reset();
 
     EXPECT_EQ(h.ok_json("plugin:resources|close", {{"rid", in_window}}), nullptr);
@@ -90,8 +90,8 @@ TEST(ResourceCommands, TablesGoAwayWithTheirWindow) {
     HeadlessHarness h;
     auto image = std::make_shared<Image>(Bytes{}, 0, 0);
     std::weak_ptr<Image> watch = image;
-    h.shell().windows().webview_resources("main")->add(image);
-    h.shell().windows().window_resources("main")->add(image);
+    (void)h.shell().windows().webview_resources("main")->add(image);
+    (void)h.shell().windows().window_resources("main")->add(image);
     image.reset();
     ASSERT_TRUE(h.platform().request_close("main"));
     EXPECT_TRUE(watch.expired());

@@ -42,7 +42,7 @@ TEST_F(MenuWindows, WindowMenuAnswersTheMenuItReplaced) {
     Json replaced = ok("set_as_window_menu", {{"rid", second[0]}, {"window", "main"}});
     ASSERT_EQ(replaced.size(), 2u);
     EXPECT_EQ(replaced[1], first[1]);
-    EXPECT_NE(replaced[0], first[0]);
+    EXPECT_EQ(replaced[0], first[0]) << "the menu is still filed under its id";
     EXPECT_EQ(node(replaced, ResourceKind::Menu), node(first, ResourceKind::Menu));
     EXPECT_EQ(h.platform().window("main")->menu, node(second, ResourceKind::Menu));
 
@@ -118,6 +118,32 @@ TEST_F(MenuWindows, ActivatingAnItemSendsItsIdToItsChannel) {
     h.platform().pump();
     EXPECT_EQ(page_scripts(), (std::vector<std::string>{delivery(77, item_id), delivery(78, "b"), delivery(79, "c"),
                                                         delivery(77, item_id, 1)}));
+}
+
+// A handler lives as long as its item and its document: once nothing holds the item any more (its id
+// closed, no menu holding it) its id reaches nobody, and a new document drops the old one's handlers.
+TEST_F(MenuWindows, HandlersLiveAsLongAsTheirItemAndTheirDocument) {
+    Json gone = create("MenuItem", {{"text", "G"}, {"id", "gone"}}, "__CHANNEL__:77");
+    Json kept = create("MenuItem", {{"text", "K"}, {"id", "kept"}}, "__CHANNEL__:78");
+    Json menu = create("Menu");
+    ok("append", {{"rid", menu[0]}, {"kind", "Menu"}, {"items", {{kept[0], "MenuItem"}}}});
+    ok("set_as_window_menu", {{"rid", menu[0]}, {"kind", "Menu"}});
+    h.ok_json("plugin:resources|close", {{"rid", gone[0]}});
+    h.ok_json("plugin:resources|close", {{"rid", kept[0]}});
+    page_scripts();
+
+    h.platform().activate_menu_item("gone");
+    h.platform().activate_menu_item("kept");
+    h.platform().pump();
+    const auto end_of_77 =
+        fmt::format("window['{}'].runCallback(77, {{ end: true, index: 0 }})", names::internals_object);
+    EXPECT_EQ(page_scripts(), (std::vector<std::string>{end_of_77, delivery(78, "kept")}))
+        << "the closed item's channel ends; the item that a menu still shows keeps working";
+
+    h.platform().delegate().on_document_started("main", "https://app.vornex.com/again");
+    h.platform().activate_menu_item("kept");
+    h.platform().pump();
+    EXPECT_TRUE(page_scripts().empty());
 }
 
 TEST_F(MenuWindows, AnElementThatFailsRegistersNoHandler) {

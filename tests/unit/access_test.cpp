@@ -108,7 +108,8 @@ TEST(LabelPattern, MatchesShellStyleWildcardsOnTheWholeLabel) {
 }
 
 TEST(OriginClassifier, OnlyTheApplicationOriginAndAssetPagesAreLocal) {
-    OriginClassifier classify(url::parse("https://app.vornex.com/"));
+    OriginClassifier classify(url::parse("https://app.vornex.com/"),
+                              {*url::parse("http://vornex.localhost/"), *url::parse("https://vornex.localhost/")});
     struct Case {
         const char* page;
         bool local;
@@ -125,7 +126,12 @@ TEST(OriginClassifier, OnlyTheApplicationOriginAndAssetPagesAreLocal) {
         {"https://evil.com/app.vornex.com", false},
         {"http://vornex.localhost/", true},
         {"https://vornex.localhost/index.html", true},
+        {"http://vornex.localhost:80/", true},
+        // Another port on the asset host is whatever listens there, not the shell.
+        {"http://vornex.localhost:8080/", false},
+        {"https://vornex.localhost:8443/", false},
         {"ftp://vornex.localhost/", false},
+        {"vornex://localhost/", false},
         {"http://ipc.localhost/", false},
         {"http://127.0.0.1/", false},
     };
@@ -140,8 +146,31 @@ TEST(OriginClassifier, OnlyTheApplicationOriginAndAssetPagesAreLocal) {
     }
 }
 
+// Only the asset origins that the web views really serve count, in their exact scheme: a backend
+// that serves the assets under a scheme of its own gives no meaning to the asset host.
+TEST(OriginClassifier, AssetPagesAreThoseOfTheServedOriginsOnly) {
+    struct Case {
+        std::vector<const char*> served;
+        const char* page;
+        bool local;
+    };
+    const std::vector<Case> cases = {
+        {{"vornex://localhost/"}, "vornex://localhost/index.html", true},
+        {{"vornex://localhost/"}, "http://vornex.localhost/", false},
+        {{"vornex://localhost/"}, "vornex://other/", false},
+        {{"http://vornex.localhost/"}, "https://vornex.localhost/", false},
+        {{}, "http://vornex.localhost/", false},
+    };
+    for (const auto& c : cases) {
+        std::vector<url::Url> served;
+        for (const auto* origin : c.served) served.push_back(*url::parse(origin));
+        OriginClassifier classify(url::parse("https://app.vornex.com/"), served);
+        EXPECT_EQ(classify.classify(*url::parse(c.page)).local, c.local) << c.page;
+    }
+}
+
 TEST(OriginClassifier, RegisteredSchemeHostsAreLocalOnlyOnceRegistered) {
-    OriginClassifier classify(url::parse("https://app.vornex.com/"));
+    OriginClassifier classify(url::parse("https://app.vornex.com/"), {});
     auto page = *url::parse("http://custom.localhost/x");
     EXPECT_FALSE(classify.classify(page).local);
     classify.register_app_scheme("custom");

@@ -53,7 +53,7 @@ TEST(ImageArgument, FormsAreTriedInOrder) {
 TEST(ImageArgument, OnlyRgbaDataAndKnownImagesResolve) {
     ResourceTable table;
     auto image = std::make_shared<Image>(Bytes{1, 2, 3, 4}, 1, 1);
-    const ResourceId image_id = table.add(image);
+    const ResourceId image_id = *table.add(image);
 
     EXPECT_EQ(resolve_image(ImagePath{"a.png"}, table).error(), "expected RGBA image data, found a file path");
     EXPECT_EQ(resolve_image(EncodedImageBytes{{137, 80}}, table).error(), "expected RGBA image data, found raw bytes");

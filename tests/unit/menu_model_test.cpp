@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/format.hpp"
+#include "support/limits.hpp"
 
 namespace vornex {
 namespace {
@@ -106,17 +107,46 @@ TEST(MenuModel, NestingDepthIsBoundedHoweverTheChainIsBuilt) {
     EXPECT_EQ(above_deepest->append(holder).error(), too_deep);
 }
 
-TEST(MenuModel, SharedSubtreesAreMeasuredOnce) {
-    // Every level holds the next one twice: 2^30 paths, 31 nodes.
+// A submenu placed twice is shown twice: a chain of levels that each hold the one below twice
+// would show 2^n entries from n + 1 nodes. Every place counts, and the insert that would pass the
+// limit is refused, whichever node it is made on.
+TEST(MenuModel, TheEntriesAMenuShowsAreBoundedEveryPlaceCounted) {
     auto level = submenu();
-    for (int i = 0; i < 30; ++i) {
+    std::size_t levels = 0;
+    std::string refused;
+    while (refused.empty()) {
         auto parent = submenu();
         ASSERT_TRUE(parent->append(level));
-        ASSERT_TRUE(parent->append(level));
+        if (auto twice = parent->append(level); !twice) {
+            refused = twice.error();
+            break;
+        }
         level = parent;
+        ++levels;
+        EXPECT_EQ(level->entry_count(), (std::size_t{2} << levels) - 1);
     }
-    EXPECT_EQ(level->append(level).error(), "a submenu cannot be placed inside itself");
-    EXPECT_TRUE(MenuNode::create(MenuKind::Menu)->append(level));
+    EXPECT_EQ(refused, fmt::format("a menu can show at most {} entries, every place of a shared submenu counted",
+                                   limits::menu_entries));
+    EXPECT_LE(level->entry_count(), limits::menu_entries);
+    EXPECT_EQ(levels, 12u);
+
+    // An item added deep inside is shown at every place of what holds it, in every tree above.
+    auto menu = MenuNode::create(MenuKind::Menu);
+    ASSERT_TRUE(menu->append(level));
+    EXPECT_EQ(menu->entry_count(), level->entry_count() + 1);
+    auto deepest = level;
+    while (deepest->child_count()) deepest = deepest->children().front();
+    EXPECT_EQ(deepest->append(MenuNode::create(MenuKind::Item)).error(), refused)
+        << "2^12 more entries would pass the limit";
+    ASSERT_TRUE(level->append(MenuNode::create(MenuKind::Item)));
+    EXPECT_EQ(menu->entry_count(), level->entry_count() + 1);
+
+    // Taking a place out gives its entries back, above as well.
+    const auto before = menu->entry_count();
+    auto taken = level->remove_at(0);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(menu->entry_count(), before - taken->entry_count());
+    EXPECT_EQ(menu->entry_count(), level->entry_count() + 1);
 }
 
 }  // namespace

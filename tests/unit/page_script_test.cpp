@@ -38,6 +38,8 @@ std::size_t only_script_with(const std::vector<std::string>& scripts, std::strin
     return found;
 }
 
+const std::string webkit_message_event = "'" + std::string(names::shell_word) + "-ipc'";
+
 struct Glue {
     std::string_view os;
     PathStyle style;
@@ -58,7 +60,8 @@ const std::vector<Glue>& every_glue() {
         {"linux",
          PathStyle::Posix,
          {page_scripts::ipc_webkit, SchemeUrlForm::SchemeOfItsOwn},
-         "window.webkit.messageHandlers.ipc.postMessage",
+         // The page hands its messages to the shell's own script world as events of its document.
+         webkit_message_event,
          "{protocol}://localhost/",
          R"(sep: JSON.parse('"/"'), delimiter: JSON.parse('":"'))"},
     };

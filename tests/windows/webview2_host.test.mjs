@@ -114,6 +114,34 @@ describe('the WebView2 host under Wine', { skip }, () => {
     assert.doesNotMatch(session.driver.stderr, /stand-in: .*(twice|after the request|another thread)/);
   });
 
+  // What a page was given belongs to its document: a new document (here one the page went to by
+  // itself) hears nothing of the old one's listeners, and when the page's renderer dies the host
+  // starts the web view over at its start URL, once the runtime's handler has returned.
+  test('a new document, and a renderer that dies, take what the page was given', async (t) => {
+    const session = await launch(t);
+    try {
+      const emit = () => schemeRequest(session, 'plugin:event|emit', { event: 'ping', payload: 1 });
+      const listened = await schemeRequest(session, 'plugin:event|listen', {
+        event: 'ping',
+        target: { kind: 'Any' },
+        handler: 5,
+      });
+      assert.equal(listened.status, 200, JSON.stringify(listened));
+      assert.equal((await emit()).evaluated.length, 1, 'the listener hears its own document');
+
+      await session.driver.send({ op: 'navigate', url: `${appOrigin}/next` });
+      assert.deepEqual((await emit()).evaluated, [], 'the next document hears nothing of the old one');
+
+      const failed = await session.driver.send({ op: 'process_failed', kind: 1 });
+      assert.equal(failed.navigations.at(-1), startUrl);
+      const unresponsive = await session.driver.send({ op: 'process_failed', kind: 2 });
+      assert.equal(unresponsive.navigations.length, failed.navigations.length, 'an unresponsive renderer is left to come back');
+      assert.equal((await schemeRequest(session, 'plugin:window|inner_size')).status, 200, 'the shell answers the page');
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
   // The shipped program has no command that answers raw bytes; the largest reply it can give is
   // an image's RGBA values as JSON, here 4 MiB of them (16 MB of text).
   test('a large reply', async (t) => {

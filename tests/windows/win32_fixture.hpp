@@ -24,6 +24,8 @@ struct RecordingDelegate : PlatformDelegate {
 
     void on_scheme_request(std::string_view, SchemeRequest, SchemeResponder) override {}
     void on_post_message(std::string_view, std::string_view, std::string) override {}
+    void on_document_started(std::string_view, std::string_view) override {}
+    void on_renderer_gone(std::string_view) override {}
     void on_window_resized(std::string_view window, PixelSize size) override {
         resized.emplace_back(std::string(window), size);
     }
@@ -51,6 +53,7 @@ struct BlankWebview : WebviewHost {
     WindowResult<void> attach(HWND) override { return {}; }
     void set_bounds(const RECT&) override {}
     WindowResult<void> evaluate_script(std::string) override { return {}; }
+    WindowResult<void> navigate(const url::Url&) override { return {}; }
 };
 
 inline WebviewFactory blank_webviews() {

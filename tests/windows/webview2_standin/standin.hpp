@@ -122,6 +122,11 @@ void raise_request(PageRequest request, bool discard_body, unsigned settle_ms,
                    std::function<void(bool deferral_open)> raised, std::function<void(RequestOutcome)> done);
 // Raises WebMessageReceived from a document at `source`.
 void raise_message(const std::string& source, const std::string& message);
+// The page navigates to `uri` by itself (a link, a reload): NavigationStarting, ContentLoading and
+// NavigationCompleted as for a navigation the host asked for.
+void page_navigates(const std::string& uri);
+// Raises ProcessFailed with a COREWEBVIEW2_PROCESS_FAILED_KIND.
+void raise_process_failed(int kind);
 // The controller's parent window (null before the controller exists).
 HWND parent_window();
 // The runtime's record as the `runtime` op answers it.

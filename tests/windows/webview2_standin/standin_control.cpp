@@ -18,6 +18,10 @@
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
 //   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
+//   navigate  url: the page goes to a new document by itself (raises NavigationStarting,
+//             ContentLoading, NavigationCompleted); {"evaluated"} once the host went quiet.
+//   process_failed  kind (COREWEBVIEW2_PROCESS_FAILED_KIND, default 1: the page's renderer exited);
+//             {"evaluated", "navigations"} once the host went quiet.
 //
 // "evaluated" lists the scripts the host ran with ExecuteScript since the last answer, as
 // {"webview": "main", "script": TEXT}, after the host's queue went quiet.
@@ -314,6 +318,30 @@ void op_runtime(const Json&, Reply reply) {
     });
 }
 
+void op_navigate(const Json& op, Reply reply) {
+    if (!op.contains("url")) throw OpError("`navigate` needs `url`");
+    auto url = member_or<std::string>(op, "url", "");
+    when_navigated([url, reply](bool) {
+        page_navigates(url);
+        drain([reply] { reply({{"evaluated", take_evaluated()}}); });
+    });
+}
+
+void op_process_failed(const Json& op, Reply reply) {
+    int kind = member_or<int>(op, "kind", 1);
+    when_navigated([kind, reply](bool) {
+        raise_process_failed(kind);
+        // The host reloads from its own queue, after the handler returned.
+        after(50, [reply] {
+            drain([reply] {
+                Json navigations = Json::array();
+                for (const auto& n : runtime().navigations) navigations.push_back(n.uri);
+                reply({{"evaluated", take_evaluated()}, {"navigations", navigations}});
+            });
+        });
+    });
+}
+
 void op_close(const Json&, Reply reply) {
     HWND parent = parent_window();
     if (!parent || !IsWindow(parent)) {
@@ -327,8 +355,10 @@ void op_close(const Json&, Reply reply) {
 using Op = void (*)(const Json&, Reply);
 const std::map<std::string, Op>& ops() {
     static const std::map<std::string, Op> table{
-        {"scripts", op_scripts}, {"request", op_request}, {"post", op_post},
-        {"pump", op_pump},       {"runtime", op_runtime}, {"close", op_close},
+        {"scripts", op_scripts},   {"request", op_request},
+        {"post", op_post},         {"pump", op_pump},
+        {"runtime", op_runtime},   {"close", op_close},
+        {"navigate", op_navigate}, {"process_failed", op_process_failed},
     };
     return table;
 }

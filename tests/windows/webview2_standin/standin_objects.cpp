@@ -596,6 +596,28 @@ private:
     UINT64 id_;
 };
 
+class ContentLoadingArgs final
+    : public Object<ICoreWebView2ContentLoadingEventArgs, IID_ICoreWebView2ContentLoadingEventArgs> {
+public:
+    explicit ContentLoadingArgs(UINT64 id) : Object("ICoreWebView2ContentLoadingEventArgs"), id_(id) {}
+    STANDIN_GETTER(IsErrorPage, BOOL, FALSE)
+    STANDIN_GETTER(NavigationId, UINT64, id_)
+
+private:
+    UINT64 id_;
+};
+
+class ProcessFailedArgs final
+    : public Object<ICoreWebView2ProcessFailedEventArgs, IID_ICoreWebView2ProcessFailedEventArgs> {
+public:
+    explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+        : Object("ICoreWebView2ProcessFailedEventArgs"), kind_(kind) {}
+    STANDIN_GETTER(ProcessFailedKind, COREWEBVIEW2_PROCESS_FAILED_KIND, kind_)
+
+private:
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
 // ---- settings ----
 
 constexpr const char* setting_names[] = {
@@ -666,7 +688,7 @@ public:
     }
     STANDIN_STUB(NavigateToString, LPCWSTR)
     STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, starting_)
-    STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, quiet_)
+    STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
     STANDIN_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, quiet_)
     STANDIN_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler, quiet_)
     STANDIN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, completed_)
@@ -674,7 +696,7 @@ public:
     STANDIN_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, quiet_)
     STANDIN_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler, quiet_)
     STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, quiet_)
-    STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, quiet_)
+    STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, failed_)
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         call("AddScriptToExecuteOnDocumentCreated");
@@ -782,8 +804,20 @@ public:
         auto args = ComRef<ICoreWebView2WebMessageReceivedEventArgs>::adopt(new MessageArgs(source, message));
         for (auto& handler : messages_.handlers()) handler->Invoke(this, args.get());
     }
+    // The page follows a link of its own: the same events as a navigation the host asked for.
+    void page_navigates(const std::string& uri) {
+        auto& rt = runtime();
+        rt.navigations.push_back({uri});
+        navigate(uri, rt.navigations.size() - 1, ++navigation_id_);
+    }
+    void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+        auto args = ComRef<ICoreWebView2ProcessFailedEventArgs>::adopt(new ProcessFailedArgs(kind));
+        for (auto& handler : failed_.handlers()) handler->Invoke(this, args.get());
+    }
     // Close: the web view lets go of the host's handlers.
     void close() {
+        content_loading_.clear();
+        failed_.clear();
         starting_.clear();
         completed_.clear();
         messages_.clear();
@@ -798,7 +832,12 @@ private:
         for (auto& handler : starting_.handlers()) handler->Invoke(this, starting.get());
         bool cancelled = starting->cancelled();
         runtime().navigations[index].cancelled = cancelled;
-        if (!cancelled) source_ = uri;
+        if (!cancelled) {
+            // The new document commits: the host hears of it before any of its scripts run.
+            source_ = uri;
+            auto loading = ComRef<ICoreWebView2ContentLoadingEventArgs>::adopt(new ContentLoadingArgs(id));
+            for (auto& handler : content_loading_.handlers()) handler->Invoke(this, loading.get());
+        }
         auto completed = ComRef<CompletedArgs>::adopt(new CompletedArgs(!cancelled, id));
         for (auto& handler : completed_.handlers()) handler->Invoke(this, completed.get());
         auto& rt = runtime();
@@ -814,6 +853,8 @@ private:
     UINT64 navigation_id_ = 0;
     EventList<ICoreWebView2NavigationStartingEventHandler> starting_;
     EventList<ICoreWebView2NavigationCompletedEventHandler> completed_;
+    EventList<ICoreWebView2ContentLoadingEventHandler> content_loading_;
+    EventList<ICoreWebView2ProcessFailedEventHandler> failed_;
     EventList<ICoreWebView2WebMessageReceivedEventHandler> messages_;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> requested_;
     EventList<IUnknown> quiet_;  // events the stand-in accepts but never raises
@@ -1139,6 +1180,17 @@ void raise_request(PageRequest request, bool discard_body, unsigned settle_ms, s
 void raise_message(const std::string& source, const std::string& message) {
     auto& controller = the_controller();
     if (controller && !runtime().controller_closed) controller->webview()->raise_message(source, message);
+}
+
+void page_navigates(const std::string& uri) {
+    auto& controller = the_controller();
+    if (controller && !runtime().controller_closed) controller->webview()->page_navigates(uri);
+}
+
+void raise_process_failed(int kind) {
+    auto& controller = the_controller();
+    if (controller && !runtime().controller_closed)
+        controller->webview()->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
 }
 
 Json describe() {
