@@ -32,9 +32,9 @@ struct Fixture {
     ResourceTable table;
     std::vector<ResourceId> ids;
     Fixture() {
-        ids.push_back(table.add(std::make_shared<Image>(Bytes{1, 2, 3, 4}, 1, 1)));
-        ids.push_back(table.add(std::make_shared<Image>(Bytes{1, 2, 3}, 1, 1)));
-        ids.push_back(table.add(std::make_shared<Other>()));
+        ids.push_back(*table.add(std::make_shared<Image>(Bytes{1, 2, 3, 4}, 1, 1)));
+        ids.push_back(*table.add(std::make_shared<Image>(Bytes{1, 2, 3}, 1, 1)));
+        ids.push_back(*table.add(std::make_shared<Other>()));
     }
     // Table ids are random, so an id in the input is mapped onto one of the entries (or kept, as
     // an id the table does not hold, when it is past them).
