@@ -19,7 +19,7 @@ inline constexpr std::string_view worker_pool_busy = "busy: too many calls are w
 
 class WorkerPool {
 public:
-    using Task = std::move_only_function<void()>;
+    using Task = std::function<void()>;
 
     explicit WorkerPool(std::size_t threads, std::size_t max_tasks = limits::queued_worker_calls,
                         std::size_t max_bytes = limits::queued_worker_bytes);
