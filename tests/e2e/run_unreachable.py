@@ -39,13 +39,22 @@ SHORTEST_WAIT = 5  # the shell's shortest wait between a failure and its own ret
 
 
 class Sample:
-    """The sample frontend at the frontend origin, with the paths it was asked for."""
+    """The sample frontend at the frontend origin, with the page API package it imports under
+    /api/ (as sample/serve.py serves it), and the paths it was asked for."""
+
+    api = None  # <build>/page-api/dist, set from --api
 
     def __init__(self):
         self.requests = []
         sample = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
+            def translate_path(self, path):
+                route = path.split("?", 1)[0].split("#", 1)[0]
+                if route.startswith("/api/"):
+                    return str(Sample.api / pathlib.PurePosixPath(route[len("/api/"):]).name)
+                return super().translate_path(path)
+
             def do_GET(self):
                 sample.requests.append((time.monotonic(), self.path))
                 super().do_GET()
@@ -209,8 +218,13 @@ class Session:
         self.tool("import", "-window", "root", "-crop", area, "+repage", self.artifacts / f"{name}.png")
 
     def close(self):
-        """Closes the window as the user does; answers the exit status."""
+        """Closes the window as the user does; answers the exit status. The sample keeps its window
+        on the first close request and lets the second through, as a user would press again."""
         self.press("alt+F4")
+        try:
+            return self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.press("alt+F4")
         try:
             return self.process.wait(30)
         except subprocess.TimeoutExpired:
@@ -330,7 +344,9 @@ def main():
     parser.add_argument("--shell", required=True)
     parser.add_argument("--tls-shell", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--api", required=True, type=pathlib.Path)
     args = parser.parse_args()
+    Sample.api = args.api.resolve()
     for tool in ("Xvfb", "openbox", "xdotool", "xclip", "openssl"):
         if not shutil.which(tool):
             sys.exit(f"unreachable: {tool} is missing (scripts/install-deps.sh installs it)")

@@ -55,6 +55,7 @@ if(TARGET vornex AND NOT WIN32)
         COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_unreachable.py"
             --shell $<TARGET_FILE:${_e2e_shell}>
             --tls-shell $<TARGET_FILE:vornex-e2e-tls>
+            --api "${VORNEX_PAGE_API_DIR}/dist"
             --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts/unreachable")
     set_tests_properties(e2e_unreachable PROPERTIES LABELS e2e TIMEOUT 300
         RESOURCE_LOCK "vornex_port_7006;vornex_port_7443")
