@@ -11,14 +11,13 @@ Usage: run_e2e.py --shell PATH --drag-source PATH --names build/<dir>/generated/
 import argparse
 import json
 import pathlib
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from desktop_session import PORT, Board, Display, Failure, PageHandler, profile_env, serve_pages, stop  # noqa: E402
+from desktop_session import Board, Display, Failure, PORT, PageHandler, profile_env, require_tools, serve_pages, stop  # noqa: E402
 
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
 SCREEN = (1600, 1000)
@@ -285,9 +284,7 @@ def main():
     parser.add_argument("--drag-source", required=True)
     args = parser.parse_args()
 
-    for tool in ("Xvfb", "openbox", "xdotool"):
-        if not shutil.which(tool):
-            sys.exit(f"e2e: {tool} is missing (scripts/install-deps.sh installs it)")
+    require_tools("e2e", "Xvfb", "openbox", "xdotool")
     names = json.loads(pathlib.Path(args.names).read_text())
     names_js = f"window.VORNEX_NAMES = {json.dumps(names)};".encode()
     artifacts = pathlib.Path(args.artifacts)

@@ -9,7 +9,6 @@ Usage: run_sample.py --shell PATH --api <build>/page-api/dist --artifacts DIR
 """
 import argparse
 import pathlib
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -17,7 +16,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from desktop_session import Board, Failure, PageHandler, profile_env, serve_pages, stop  # noqa: E402
+from desktop_session import Board, Failure, PageHandler, profile_env, require_tools, serve_pages, stop  # noqa: E402
 from run_e2e import STARTUP_TIMEOUT, STEP_TIMEOUT, Desktop  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -135,9 +134,7 @@ def main():
     parser.add_argument("--artifacts", required=True)
     args = parser.parse_args()
 
-    for tool in ("Xvfb", "openbox", "xdotool"):
-        if not shutil.which(tool):
-            sys.exit(f"e2e sample: {tool} is missing (scripts/install-deps.sh installs it)")
+    require_tools("e2e sample", "Xvfb", "openbox", "xdotool")
     if not (args.api / "index.js").is_file():
         sys.exit(f"e2e sample: no page API package at {args.api}")
     artifacts = pathlib.Path(args.artifacts)

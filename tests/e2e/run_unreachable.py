@@ -19,7 +19,6 @@ import functools
 import http.server
 import pathlib
 import re
-import shutil
 import socket
 import ssl
 import subprocess
@@ -29,7 +28,7 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from desktop_session import PORT, Display, Failure, profile_env, stop  # noqa: E402
+from desktop_session import Display, Failure, PORT, profile_env, require_tools, stop  # noqa: E402
 
 SAMPLE = pathlib.Path(__file__).resolve().parents[2] / "sample"
 TLS_PORT = 7443
@@ -347,9 +346,7 @@ def main():
     parser.add_argument("--api", required=True, type=pathlib.Path)
     args = parser.parse_args()
     Sample.api = args.api.resolve()
-    for tool in ("Xvfb", "openbox", "xdotool", "xclip", "openssl"):
-        if not shutil.which(tool):
-            sys.exit(f"unreachable: {tool} is missing (scripts/install-deps.sh installs it)")
+    require_tools("unreachable", "Xvfb", "openbox", "xdotool", "xclip", "openssl")
     artifacts = pathlib.Path(args.artifacts)
     artifacts.mkdir(parents=True, exist_ok=True)
 

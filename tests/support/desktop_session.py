@@ -4,7 +4,9 @@ fixed frontend origin whose pages report to a board and wait for steps the runne
 private profile for each launch, and a clean stop of every process started."""
 import json
 import os
+import shutil
 import subprocess
+import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -118,6 +120,13 @@ class PageHandler(BaseHTTPRequestHandler):
 
     def log_message(self, format, *args):
         pass
+
+
+def require_tools(who, *tools):
+    """Ends the run with a clear message when a program the desktop tests drive is missing."""
+    for tool in tools:
+        if not shutil.which(tool):
+            sys.exit(f"{who}: {tool} is missing (scripts/install-deps.sh installs it)")
 
 
 def serve_pages(handler, who):
