@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "shell/builder.hpp"
-#include "shell/headless/headless_platform.hpp"
+#include "backends/headless/headless_platform.hpp"
 #include "support/format.hpp"
 #include "vornex/names.hpp"
 

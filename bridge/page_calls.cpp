@@ -1,7 +1,7 @@
 #include "bridge/page_calls.hpp"
 
 #include "bridge/json_text.hpp"
-#include "shell/main_thread.hpp"
+#include "platform/main_thread.hpp"
 #include "support/format.hpp"
 #include "vornex/names.hpp"
 

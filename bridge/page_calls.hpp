@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/platform.hpp"
-#include "shell/window_errors.hpp"
-#include "shell/window_registry.hpp"
+#include "platform/platform.hpp"
+#include "platform/window_errors.hpp"
+#include "platform/window_registry.hpp"
 
 namespace vornex {
 

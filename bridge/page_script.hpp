@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace vornex {
 

@@ -13,8 +13,8 @@
 #include "bridge/bridge_request.hpp"
 #include "bridge/invocation.hpp"
 #include "bridge/invoke_key.hpp"
-#include "shell/window_registry.hpp"
-#include "shell/worker_pool.hpp"
+#include "platform/window_registry.hpp"
+#include "platform/worker_pool.hpp"
 #include "support/diagnostics.hpp"
 
 namespace vornex {

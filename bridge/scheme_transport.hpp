@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "bridge/bridge_request.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace vornex {
 

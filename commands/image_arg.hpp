@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "bridge/reply.hpp"
-#include "shell/resource_table.hpp"
+#include "platform/resource_table.hpp"
 #include "support/args.hpp"
 
 namespace vornex {

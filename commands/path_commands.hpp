@@ -5,7 +5,7 @@
 
 #include "bridge/invocation.hpp"
 #include "commands/path_rules.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace vornex {
 

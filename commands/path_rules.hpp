@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 #include "support/args.hpp"
 
 namespace vornex {

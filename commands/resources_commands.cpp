@@ -1,6 +1,6 @@
 #include "commands/resources_commands.hpp"
 
-#include "shell/resource_table.hpp"
+#include "platform/resource_table.hpp"
 
 namespace vornex {
 namespace {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "bridge/invocation.hpp"
-#include "shell/window_registry.hpp"
+#include "platform/window_registry.hpp"
 
 namespace vornex {
 

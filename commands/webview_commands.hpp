@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "bridge/invocation.hpp"
-#include "shell/platform.hpp"
-#include "shell/window_registry.hpp"
+#include "platform/platform.hpp"
+#include "platform/window_registry.hpp"
 
 namespace vornex {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/main_thread.hpp"
+#include "platform/main_thread.hpp"
 
 namespace vornex {
 namespace {

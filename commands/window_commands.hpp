@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bridge/invocation.hpp"
-#include "shell/geometry.hpp"
-#include "shell/platform.hpp"
-#include "shell/window_registry.hpp"
+#include "platform/geometry.hpp"
+#include "platform/platform.hpp"
+#include "platform/window_registry.hpp"
 
 namespace vornex {
 

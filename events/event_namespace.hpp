@@ -4,8 +4,8 @@
 
 #include "bridge/invocation.hpp"
 #include "events/listener_registry.hpp"
-#include "shell/platform.hpp"
-#include "shell/window_registry.hpp"
+#include "platform/platform.hpp"
+#include "platform/window_registry.hpp"
 
 namespace vornex {
 

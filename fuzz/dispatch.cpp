@@ -34,7 +34,7 @@
 
 #include "bridge/json_text.hpp"
 #include "shell/builder.hpp"
-#include "shell/headless/headless_platform.hpp"
+#include "backends/headless/headless_platform.hpp"
 #include "support/format.hpp"
 #include "vornex/build_config.hpp"
 #include "vornex/names.hpp"

@@ -10,6 +10,6 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-
 # The page scripts and the unreachable page are generated at build time; everything else the core
 # includes exists.
 cmake --build "$dir" --target vornex_bridge_page_scripts vornex_platform_unreachable_page >/dev/null
-git ls-files 'access/*.cpp' 'bridge/*.cpp' 'commands/*.cpp' 'events/*.cpp' 'manifest/*.cpp' 'shell/*.cpp' \
-    'support/*.cpp' ':!shell/gtk/*' ':!shell/win32/*' ':!support/os/*_windows.cpp' |
+git ls-files 'support/*.cpp' 'manifest/*.cpp' 'access/*.cpp' 'platform/*.cpp' 'bridge/*.cpp' 'events/*.cpp' \
+    'commands/*.cpp' 'shell/*.cpp' 'backends/headless/*.cpp' ':!support/os/*_windows.cpp' |
     xargs -P "$(nproc)" -n 4 clang-tidy-16 -p "$dir" --quiet

@@ -4,7 +4,7 @@
 
 #include "bridge/page_script.hpp"
 #include "events/emit.hpp"
-#include "shell/main_thread.hpp"
+#include "platform/main_thread.hpp"
 #include "vornex/names.hpp"
 
 namespace vornex {

@@ -13,9 +13,9 @@
 #include "events/listen_target.hpp"
 #include "events/listener_registry.hpp"
 #include "manifest/app_manifest.hpp"
-#include "shell/platform.hpp"
-#include "shell/window_registry.hpp"
-#include "shell/worker_pool.hpp"
+#include "platform/platform.hpp"
+#include "platform/window_registry.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace vornex {
 

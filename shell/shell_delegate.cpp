@@ -7,7 +7,7 @@
 #include "bridge/post_message.hpp"
 #include "bridge/scheme_transport.hpp"
 #include "events/emit.hpp"
-#include "shell/main_thread.hpp"
+#include "platform/main_thread.hpp"
 #include "support/diagnostics.hpp"
 #include "support/format.hpp"
 #include "vornex/names.hpp"

@@ -1,6 +1,6 @@
 // The desktop program: the start-up routine on the platform that the build selects (GTK +
 // WebKitGTK on Linux, Win32 + WebView2 on Windows).
-#include "shell/desktop_platform.hpp"
+#include "platform/desktop_platform.hpp"
 #include "src/lib/startup.hpp"
 
 int main() {

@@ -17,7 +17,7 @@
 #include "commands/menu/menu_model.hpp"
 #include "manifest/app_manifest.hpp"
 #include "shell/builder.hpp"
-#include "shell/headless/headless_platform.hpp"
+#include "backends/headless/headless_platform.hpp"
 #include "support/accelerator.hpp"
 #include "support/base64.hpp"
 #include "support/format.hpp"

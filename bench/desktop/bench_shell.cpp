@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bridge/invocation.hpp"
-#include "shell/desktop_platform.hpp"
+#include "platform/desktop_platform.hpp"
 #include "shell/shell.hpp"
 #include "src/lib/startup.hpp"
 

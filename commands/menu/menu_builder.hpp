@@ -9,7 +9,7 @@
 
 #include "commands/menu/menu_model.hpp"
 #include "commands/menu/menu_payload.hpp"
-#include "shell/resource_table.hpp"
+#include "platform/resource_table.hpp"
 
 namespace vornex {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "commands/image_arg.hpp"
-#include "shell/resource_table.hpp"
+#include "platform/resource_table.hpp"
 #include "support/accelerator.hpp"
 
 namespace vornex {

@@ -5,7 +5,7 @@
 
 #include "commands/menu/default_menu.hpp"
 #include "commands/menu/menu_replies.hpp"
-#include "shell/main_thread.hpp"
+#include "platform/main_thread.hpp"
 
 namespace vornex {
 namespace {

@@ -12,9 +12,9 @@
 #include "bridge/invocation.hpp"
 #include "commands/menu/menu_builder.hpp"
 #include "manifest/app_manifest.hpp"
-#include "shell/platform.hpp"
-#include "shell/resource_table.hpp"
-#include "shell/window_registry.hpp"
+#include "platform/platform.hpp"
+#include "platform/resource_table.hpp"
+#include "platform/window_registry.hpp"
 
 namespace vornex {
 

@@ -6,7 +6,7 @@
 
 #include "commands/menu/menu_namespace.hpp"
 #include "commands/menu/menu_replies.hpp"
-#include "shell/main_thread.hpp"
+#include "platform/main_thread.hpp"
 
 namespace vornex {
 namespace {

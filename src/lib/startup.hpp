@@ -10,7 +10,7 @@
 
 #include "manifest/app_manifest.hpp"
 #include "shell/builder.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace vornex {
 

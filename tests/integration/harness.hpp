@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shell/builder.hpp"
-#include "shell/headless/headless_platform.hpp"
+#include "backends/headless/headless_platform.hpp"
 #include "vornex/build_config.hpp"
 
 namespace vornex::testing {

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "shell/headless/headless_platform.hpp"
+#include "backends/headless/headless_platform.hpp"
 #include "src/lib/startup.hpp"
 
 namespace vornex {

@@ -1,5 +1,5 @@
 // The resource table: typed lookups, duplicate filing and release on close.
-#include "shell/resource_table.hpp"
+#include "platform/resource_table.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/offline/start_load_watch.hpp"
+#include "platform/offline/start_load_watch.hpp"
 
 #include <gtest/gtest.h>
 

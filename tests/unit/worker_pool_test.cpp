@@ -1,5 +1,5 @@
 // The worker pool's queue is bounded by count and by what the waiting tasks hold.
-#include "shell/worker_pool.hpp"
+#include "platform/worker_pool.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <thread>
 
-#include "shell/win32/win32_drop.hpp"
+#include "backends/win32/win32_drop.hpp"
 #include "win32_fixture.hpp"
 
 namespace vornex::win32::testing {

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "commands/menu/menu_model.hpp"
-#include "shell/win32/win32_dpi.hpp"
-#include "shell/window_errors.hpp"
+#include "backends/win32/win32_dpi.hpp"
+#include "platform/window_errors.hpp"
 #include "win32_fixture.hpp"
 
 namespace vornex::win32::testing {

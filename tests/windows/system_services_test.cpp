@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/win32/webview2_runtime.hpp"
-#include "shell/win32/win32_platform.hpp"
-#include "shell/win32/win32_text.hpp"
+#include "backends/win32/webview2_runtime.hpp"
+#include "backends/win32/win32_platform.hpp"
+#include "backends/win32/win32_text.hpp"
 #include "support/os/random_windows.hpp"
 #include "support/random.hpp"
 #include "win32_fixture.hpp"

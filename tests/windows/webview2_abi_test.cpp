@@ -2,7 +2,7 @@
 // the vtable slot the reference gives it, each interface exactly as long as the reference says,
 // each IID as the reference prints it. A slip in any of them makes the runtime call the wrong
 // method, or answer E_NOINTERFACE, with nothing else to show for it.
-#include "shell/win32/webview2_abi.hpp"
+#include "backends/win32/webview2_abi.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <numeric>
 
-#include "shell/win32/webview2_loader.hpp"
-#include "shell/win32/win32_streams.hpp"
+#include "backends/win32/webview2_loader.hpp"
+#include "backends/win32/win32_streams.hpp"
 
 namespace vornex::win32 {
 namespace {

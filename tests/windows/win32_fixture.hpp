@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "manifest/app_manifest.hpp"
-#include "shell/win32/win32_platform.hpp"
+#include "backends/win32/win32_platform.hpp"
 
 namespace vornex::win32::testing {
 

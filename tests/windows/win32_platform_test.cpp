@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "shell/win32/win32_dpi.hpp"
-#include "shell/window_errors.hpp"
+#include "backends/win32/win32_dpi.hpp"
+#include "platform/window_errors.hpp"
 #include "win32_fixture.hpp"
 
 namespace vornex::win32::testing {

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/win32/webview2_abi.hpp"
+#include "backends/win32/webview2_abi.hpp"
 
 namespace vornex::standin {
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/win32/com.hpp"
-#include "shell/win32/webview2_abi.hpp"
+#include "backends/win32/com.hpp"
+#include "backends/win32/webview2_abi.hpp"
 
 using namespace vornex::webview2;
 using vornex::win32::co_task_copy;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "shell/win32/com.hpp"
+#include "backends/win32/com.hpp"
 #include "tests/windows/webview2_standin/standin.hpp"
 
 namespace vornex::standin {

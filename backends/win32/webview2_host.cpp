@@ -1,0 +1,447 @@
+// The program's web views: WebView2, loaded from the installed runtime.
+//
+// Creation is asynchronous and runs on the main thread's message loop: environment, then
+// controller, then settings, handlers and the page scripts one after another, and the start URL
+// last, so that no document loads before every page script is in place. The window exists and the
+// loop runs meanwhile; a failure on the way ends the run through `Win32Platform::fail_run`.
+#include <windows.h>
+// The shell headers use the types that windows.h declares.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/main_thread.hpp"
+#include "backends/win32/com.hpp"
+#include "backends/win32/webview2_abi.hpp"
+#include "backends/win32/webview2_loader.hpp"
+#include "backends/win32/webview2_runtime.hpp"
+#include "backends/win32/webview2_unreachable.hpp"
+#include "backends/win32/win32_drop.hpp"
+#include "backends/win32/win32_platform.hpp"
+#include "backends/win32/win32_streams.hpp"
+#include "backends/win32/win32_text.hpp"
+#include "support/format.hpp"
+#include "support/limits.hpp"
+
+namespace vornex::win32 {
+namespace {
+
+using namespace webview2;
+
+// Every request to the shell's scheme, from the page and its workers.
+constexpr const wchar_t* scheme_filter = L"http://ipc.localhost/*";
+
+// The reason phrase of the statuses the shell answers with.
+const wchar_t* reason_phrase(int status) {
+    switch (status) {
+        case 200:
+            return L"OK";
+        case 204:
+            return L"No Content";
+        case 400:
+            return L"Bad Request";
+        case 403:
+            return L"Forbidden";
+        case 404:
+            return L"Not Found";
+        case 405:
+            return L"Method Not Allowed";
+        case 413:
+            return L"Payload Too Large";
+        case 500:
+            return L"Internal Server Error";
+        default:
+            return L"";
+    }
+}
+
+// A header line may not carry a line break of its own: it would start another header.
+std::string header_text(std::string_view text) {
+    std::string clean(text);
+    std::erase_if(clean, [](char c) { return c == '\r' || c == '\n'; });
+    return clean;
+}
+
+// The response's headers as WebView2 takes them: "Name: value" lines joined by CRLF.
+std::wstring header_block(const HttpHeaders& headers) {
+    std::string block;
+    for (const auto& [name, value] : headers.entries()) {
+        if (!block.empty()) block += "\r\n";
+        block += header_text(name);
+        block += ": ";
+        block += header_text(value);
+    }
+    return widen(block);
+}
+
+HttpHeaders request_headers(ICoreWebView2WebResourceRequest* request) {
+    HttpHeaders headers;
+    ComRef<ICoreWebView2HttpRequestHeaders> all;
+    ComRef<ICoreWebView2HttpHeadersCollectionIterator> at;
+    if (FAILED(request->get_Headers(all.put())) || !all || FAILED(all->GetIterator(at.put())) || !at) return headers;
+    BOOL has = FALSE;
+    while (SUCCEEDED(at->get_HasCurrentHeader(&has)) && has) {
+        CoString name;
+        CoString value;
+        if (SUCCEEDED(at->GetCurrentHeader(name.put(), value.put())))
+            headers.add(narrow(name.get()), narrow(value.get()));
+        BOOL more = FALSE;
+        if (FAILED(at->MoveNext(&more)) || !more) break;
+    }
+    return headers;
+}
+
+// A request held open by its deferral until the shell answers it. Whatever still holds it when
+// the web view is gone releases the runtime's objects without answering.
+struct PendingRequest {
+    ComRef<ICoreWebView2WebResourceRequestedEventArgs> args;
+    ComRef<ICoreWebView2Deferral> deferral;
+};
+
+class WebView2Host final : public WebviewHost {
+public:
+    WebView2Host(const WebviewSetup& setup, Win32Platform& platform, WebView2Runtime runtime)
+        : state_(std::make_shared<State>(setup, platform, std::move(runtime))) {}
+    ~WebView2Host() override { state_->close(); }
+
+    WindowResult<void> attach(HWND window) override {
+        state_->parent = window;
+        return state_->start();
+    }
+    void set_bounds(const RECT& bounds) override {
+        state_->bounds = bounds;
+        if (state_->controller) state_->controller->put_Bounds(bounds);
+    }
+    void window_moved() override {
+        if (state_->controller) state_->controller->NotifyParentWindowPositionChanged();
+    }
+    void take_focus() override {
+        if (state_->controller) state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    }
+    WindowResult<void> navigate(const url::Url& url) override {
+        // Before the web view exists, its start URL is what it will load.
+        if (!state_->webview) return {};
+        const HRESULT result = state_->webview->Navigate(widen(url.href()).c_str());
+        if (FAILED(result)) return std::unexpected(hresult_message(result));
+        return {};
+    }
+    WindowResult<void> evaluate_script(std::string script) override {
+        // Before the first document there is no page to run in; the start URL replaces whatever
+        // would have run, as it does on any engine.
+        if (!state_->webview) return {};
+        const HRESULT result = state_->webview->ExecuteScript(widen(script).c_str(), nullptr);
+        if (FAILED(result)) return std::unexpected(hresult_message(result));
+        return {};
+    }
+
+private:
+    struct State : std::enable_shared_from_this<State> {
+        State(const WebviewSetup& s, Win32Platform& p, WebView2Runtime r)
+            : setup(s), platform(p), runtime(std::move(r)) {}
+
+        WindowResult<void> start();
+        void on_environment(ICoreWebView2Environment* created);
+        void on_controller(ICoreWebView2Controller* created);
+        void add_script(std::size_t index);
+        void navigate();
+        void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
+        void answer(PendingRequest& pending, SchemeResponse response);
+        void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+        void on_content_loading();
+        void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
+        // Creation failed at `step`: the run ends with the runtime's reason.
+        void fail(std::string_view step, HRESULT result);
+        void close();
+
+        WebviewSetup setup;
+        Win32Platform& platform;
+        WebView2Runtime runtime;
+        HWND parent = nullptr;
+        RECT bounds{};
+        bool closed = false;
+        ComRef<ICoreWebView2Environment> environment;
+        ComRef<ICoreWebView2Controller> controller;
+        ComRef<ICoreWebView2> webview;
+        std::optional<EventRegistrationToken> message_token;
+        std::optional<EventRegistrationToken> request_token;
+        std::optional<EventRegistrationToken> content_token;
+        std::optional<EventRegistrationToken> failure_token;
+        WebviewDropTargets drop_targets;
+        std::optional<UnreachablePage> unreachable;
+    };
+
+    std::shared_ptr<State> state_;
+};
+
+WindowResult<void> WebView2Host::State::start() {
+    EnvironmentInputs inputs;
+    inputs.browser_arguments = widen(webview2_browser_arguments(setup));
+    // Browsing data lives below the user's Local AppData, in a folder named like the application;
+    // the runtime creates it. When that folder cannot be found the runtime picks its own.
+    if (setup.data_directory) {
+        inputs.data_folder = widen(*setup.data_directory);
+    } else if (auto local = platform.system_folder(SystemFolder::LocalAppData)) {
+        inputs.data_folder = widen(*local + "\\" + setup.app_identifier);
+    }
+    std::weak_ptr<State> weak = weak_from_this();
+    auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [weak](HRESULT result, ICoreWebView2Environment* made) -> HRESULT {
+            auto self = weak.lock();
+            if (!self || self->closed) return S_OK;
+            if (FAILED(result) || !made) {
+                self->fail("create the web view environment", FAILED(result) ? result : E_POINTER);
+                return S_OK;
+            }
+            self->on_environment(made);
+            return S_OK;
+        });
+    const HRESULT started = start_environment(runtime, inputs, created.get());
+    if (FAILED(started))
+        return std::unexpected(fmt::format("the WebView2 runtime {} could not start: {}", narrow(runtime.version),
+                                           hresult_message(started)));
+    return {};
+}
+
+void WebView2Host::State::on_environment(ICoreWebView2Environment* created) {
+    environment = ComRef<ICoreWebView2Environment>::share(created);
+    std::weak_ptr<State> weak = weak_from_this();
+    auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [weak](HRESULT result, ICoreWebView2Controller* made) -> HRESULT {
+            auto self = weak.lock();
+            if (!self || self->closed) {
+                // The window went while the runtime worked: the new web view has no place.
+                if (made) made->Close();
+                return S_OK;
+            }
+            if (FAILED(result) || !made) {
+                self->fail("create the web view", FAILED(result) ? result : E_POINTER);
+                return S_OK;
+            }
+            self->on_controller(made);
+            return S_OK;
+        });
+    const HRESULT result = environment->CreateCoreWebView2Controller(parent, handler.get());
+    if (FAILED(result)) fail("create the web view", result);
+}
+
+void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
+    controller = ComRef<ICoreWebView2Controller>::share(created);
+    if (HRESULT result = controller->get_CoreWebView2(webview.put()); FAILED(result) || !webview) {
+        fail("reach the web view", FAILED(result) ? result : E_POINTER);
+        return;
+    }
+    controller->put_Bounds(bounds);
+    controller->put_IsVisible(TRUE);
+    // File drops over the page are the web view's drag events, with their paths, not the page's.
+    if (setup.drag_drop) drop_targets = take_over_webview_drops(parent, setup.label, platform.delegate());
+
+    ComRef<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(webview->get_Settings(settings.put())) && settings) {
+        settings->put_IsStatusBarEnabled(FALSE);
+        settings->put_IsZoomControlEnabled(setup.zoom_hotkeys ? TRUE : FALSE);
+        settings->put_AreDevToolsEnabled(setup.devtools ? TRUE : FALSE);
+        settings->put_IsScriptEnabled(setup.javascript ? TRUE : FALSE);
+        settings->put_IsWebMessageEnabled(TRUE);
+        settings->put_AreHostObjectsAllowed(FALSE);
+    }
+
+    std::weak_ptr<State> weak = weak_from_this();
+    auto messages =
+        make_handler<ICoreWebView2WebMessageReceivedEventHandler, IID_ICoreWebView2WebMessageReceivedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+                if (auto self = weak.lock(); self && !self->closed && args) self->on_message(args);
+                return S_OK;
+            });
+    EventRegistrationToken token{};
+    if (SUCCEEDED(webview->add_WebMessageReceived(messages.get(), &token))) message_token = token;
+
+    // A new document of the main frame, and the end of its renderer: what the page was given goes
+    // with it.
+    auto content = make_handler<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler>(
+        [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+            if (auto self = weak.lock(); self && !self->closed) self->on_content_loading();
+            return S_OK;
+        });
+    if (SUCCEEDED(webview->add_ContentLoading(content.get(), &token))) content_token = token;
+    auto failures = make_handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler>(
+        [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+            if (auto self = weak.lock(); self && !self->closed && args) self->on_process_failed(args);
+            return S_OK;
+        });
+    if (SUCCEEDED(webview->add_ProcessFailed(failures.get(), &token))) failure_token = token;
+
+    auto requests =
+        make_handler<ICoreWebView2WebResourceRequestedEventHandler, IID_ICoreWebView2WebResourceRequestedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+                if (auto self = weak.lock(); self && !self->closed && args) self->on_resource_requested(args);
+                return S_OK;
+            });
+    if (HRESULT result = webview->add_WebResourceRequested(requests.get(), &token); FAILED(result)) {
+        fail("listen to the web view's requests", result);
+        return;
+    }
+    request_token = token;
+    if (HRESULT result = webview->AddWebResourceRequestedFilter(scheme_filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+        FAILED(result)) {
+        fail("listen to the web view's requests", result);
+        return;
+    }
+    // Our own page in place of the engine's error while the application cannot be reached.
+    if (HRESULT result = unreachable.emplace(setup).attach(webview.get(), parent); FAILED(result)) {
+        fail("listen to the web view's navigations", result);
+        return;
+    }
+    add_script(0);
+}
+
+// The page scripts go in one after another, in order; the start URL follows the last.
+void WebView2Host::State::add_script(std::size_t index) {
+    if (index == setup.page_scripts.size()) {
+        navigate();
+        return;
+    }
+    std::weak_ptr<State> weak = weak_from_this();
+    auto added = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                              IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        [weak, index](HRESULT result, LPCWSTR) -> HRESULT {
+            auto self = weak.lock();
+            if (!self || self->closed) return S_OK;
+            if (FAILED(result)) {
+                self->fail("install the page script", result);
+                return S_OK;
+            }
+            self->add_script(index + 1);
+            return S_OK;
+        });
+    const HRESULT result =
+        webview->AddScriptToExecuteOnDocumentCreated(widen(setup.page_scripts[index]).c_str(), added.get());
+    if (FAILED(result)) fail("install the page script", result);
+}
+
+void WebView2Host::State::navigate() {
+    const HRESULT result = webview->Navigate(widen(setup.start_url.href()).c_str());
+    if (FAILED(result)) fail("open the start page", result);
+}
+
+void WebView2Host::State::on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComRef<ICoreWebView2WebResourceRequest> request;
+    if (FAILED(args->get_Request(request.put())) || !request) return;
+    SchemeRequest core;
+    CoString method;
+    CoString uri;
+    request->get_Method(method.put());
+    request->get_Uri(uri.put());
+    core.method = narrow(method.get());
+    core.url = narrow(uri.get());
+    core.headers = request_headers(request.get());
+    ComRef<IStream> content;
+    if (SUCCEEDED(request->get_Content(content.put())) && content) {
+        auto body = read_all(content.get(), limits::request_body_bytes);
+        if (!body && body.error() == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) {
+            core.body_over_limit = true;
+        } else if (!body) {
+            SchemeResponse refused;
+            refused.status = 400;
+            PendingRequest now{ComRef<ICoreWebView2WebResourceRequestedEventArgs>::share(args), {}};
+            answer(now, std::move(refused));
+            return;
+        } else {
+            core.body = std::move(*body);
+        }
+    }
+
+    // The shell may answer from any thread and at any time; the runtime's objects are touched on
+    // the main thread only, and only while this web view lives.
+    auto pending = std::make_shared<PendingRequest>();
+    pending->args = ComRef<ICoreWebView2WebResourceRequestedEventArgs>::share(args);
+    args->GetDeferral(pending->deferral.put());
+    std::weak_ptr<State> weak = weak_from_this();
+    Win32Platform& main = platform;
+    platform.delegate().on_scheme_request(
+        setup.label, std::move(core), [weak, pending, &main](SchemeResponse response) mutable {
+            (void)run_on_main(main, [weak, pending, response = std::move(response)]() mutable -> WindowResult<void> {
+                if (auto self = weak.lock(); self && !self->closed) self->answer(*pending, std::move(response));
+                return {};
+            });
+        });
+}
+
+void WebView2Host::State::answer(PendingRequest& pending, SchemeResponse response) {
+    ComRef<ICoreWebView2WebResourceResponse> reply;
+    auto body = make_bytes_stream(std::move(response.body));
+    const HRESULT made =
+        environment->CreateWebResourceResponse(body.get(), response.status, reason_phrase(response.status),
+                                               header_block(response.headers).c_str(), reply.put());
+    if (SUCCEEDED(made) && reply) pending.args->put_Response(reply.get());
+    if (pending.deferral) pending.deferral->Complete();
+    pending.deferral.reset();
+    pending.args.reset();
+}
+
+void WebView2Host::State::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    CoString source;
+    CoString message;
+    if (FAILED(args->get_Source(source.put()))) return;
+    // The page script posts strings; anything else is not a call.
+    if (FAILED(args->TryGetWebMessageAsString(message.put()))) return;
+    platform.delegate().on_post_message(setup.label, narrow(source.get()), narrow(message.get()));
+}
+
+void WebView2Host::State::on_content_loading() {
+    CoString source;
+    if (FAILED(webview->get_Source(source.put()))) return;
+    platform.delegate().on_document_started(setup.label, narrow(source.get()));
+}
+
+// Only the main frame's renderer ending loses the page; the runtime restarts the other processes
+// by itself, and a renderer that stops answering may come back.
+void WebView2Host::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return;
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
+    // The reload must not run inside the runtime's handler.
+    std::weak_ptr<State> weak = weak_from_this();
+    platform.post([weak] {
+        if (auto self = weak.lock(); self && !self->closed)
+            self->platform.delegate().on_renderer_gone(self->setup.label);
+    });
+}
+
+void WebView2Host::State::fail(std::string_view step, HRESULT result) {
+    if (closed) return;
+    platform.fail_run(fmt::format("WebView2 could not {}: {}", step, hresult_message(result)));
+}
+
+void WebView2Host::State::close() {
+    if (closed) return;
+    closed = true;
+    if (webview) {
+        if (request_token) webview->remove_WebResourceRequested(*request_token);
+        if (message_token) webview->remove_WebMessageReceived(*message_token);
+        if (content_token) webview->remove_ContentLoading(*content_token);
+        if (failure_token) webview->remove_ProcessFailed(*failure_token);
+    }
+    release_webview_drops(drop_targets);
+    if (unreachable) unreachable->detach();
+    if (controller) controller->Close();
+    webview.reset();
+    controller.reset();
+    environment.reset();
+}
+
+}  // namespace
+
+WebviewFactory webview2_factory() {
+    return [](const WebviewSetup& setup, Win32Platform& platform) -> WindowResult<std::unique_ptr<WebviewHost>> {
+        auto runtime = find_webview2_runtime();
+        if (!runtime) return std::unexpected(missing_runtime_message(runtime.error()));
+        return std::make_unique<WebView2Host>(setup, platform, std::move(*runtime));
+    };
+}
+
+}  // namespace vornex::win32

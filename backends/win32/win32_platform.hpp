@@ -1,0 +1,170 @@
+#pragma once
+// The Win32 platform: top-level windows, the message loop, monitors, menus and the system's
+// folders, translated to the core's `Platform` calls. The web view inside each window is hosted by
+// a `WebviewHost` (WebView2 in the program; none in the platform tests).
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace vornex::win32 {
+
+// What fills a window's client area. Lives on the main thread with its window.
+class WebviewHost {
+public:
+    virtual ~WebviewHost() = default;
+    // Called once the window exists, before it is shown.
+    virtual WindowResult<void> attach(HWND window) = 0;
+    // The client area changed; `bounds` is in client coordinates.
+    virtual void set_bounds(const RECT& bounds) = 0;
+    virtual WindowResult<void> evaluate_script(std::string script) = 0;
+    // Loads `url` as a new document.
+    virtual WindowResult<void> navigate(const url::Url& url) = 0;
+    // The window moved on the screen (a web view that draws popups of its own places them).
+    virtual void window_moved() {}
+    // The window got the keyboard focus: hand it on to the page.
+    virtual void take_focus() {}
+};
+
+class Win32Platform;
+
+// Makes the host of one web view. Runs before the window is created, so that a missing web view
+// runtime fails start-up with no window left behind.
+using WebviewFactory =
+    std::function<WindowResult<std::unique_ptr<WebviewHost>>(const WebviewSetup& setup, Win32Platform& platform)>;
+
+// Tasks handed to the main thread from any thread, through a message-only window. Once the loop
+// has ended the queue is closed: `post` answers false and queued tasks are destroyed unrun, which
+// releases whatever waits on them.
+class MainThreadQueue {
+public:
+    WindowResult<void> create();
+    bool post(std::function<void()> task);
+    void close();
+    ~MainThreadQueue();
+
+private:
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    void run_pending();
+
+    HWND window_ = nullptr;
+    std::mutex lock_;
+    std::deque<std::function<void()>> tasks_;
+    bool scheduled_ = false;
+    bool closed_ = false;
+};
+
+class DropTarget;
+
+struct NativeWindow {
+    Win32Platform* platform = nullptr;
+    std::string label;
+    std::string webview_label;
+    HWND hwnd = nullptr;
+    std::unique_ptr<WebviewHost> webview;
+    HICON icon = nullptr;
+    PixelSize min_client_logical;                 // the smallest client area, logical pixels
+    std::optional<PixelSize> max_client_logical;  // the largest, when limited
+    std::optional<Theme> fixed_theme;
+    bool fullscreen = false;
+    std::optional<Theme> reported_theme;
+    std::shared_ptr<MenuNode> menu;  // the window's own menu bar (the model)
+    HMENU menu_bar = nullptr;        // what the window shows: its own menu or the application's
+    bool drag_drop = true;
+    DropTarget* drop_target = nullptr;  // registered with OLE; null when the window takes no drops
+};
+
+class Win32Platform : public Platform {
+public:
+    explicit Win32Platform(WebviewFactory webviews);
+    ~Win32Platform() override;
+
+    std::string_view os_name() const override { return "windows"; }
+    PathStyle path_style() const override { return PathStyle::Windows; }
+    WebviewGlue webview_glue() const override;
+    WindowResult<void> create_event_loop(PlatformDelegate& delegate) override;
+    WindowResult<void> create_window(const WindowSetup& spec, const WebviewSetup& webview,
+                                     const RgbaImage& icon) override;
+    WindowResult<int> run_event_loop() override;
+    void exit(int code) override;
+    bool post(std::function<void()> task) override;
+    bool is_main_thread() const override;
+    WindowResult<void> evaluate_script(std::string_view webview, std::string script) override;
+    WindowResult<void> navigate(std::string_view webview, const url::Url& url) override;
+    WindowResult<double> scale_factor(std::string_view window) override;
+    WindowResult<PixelPoint> position(std::string_view window, Frame frame) override;
+    WindowResult<PixelSize> size(std::string_view window, Frame frame) override;
+    WindowResult<bool> flag(std::string_view window, WindowFlag flag) override;
+    WindowResult<std::string> title(std::string_view window) override;
+    WindowResult<Theme> theme(std::string_view window) override;
+    WindowResult<void> set_maximized(std::string_view window, bool maximized) override;
+    WindowResult<std::optional<MonitorInfo>> current_monitor(std::string_view window) override;
+    WindowResult<std::optional<MonitorInfo>> primary_monitor() override;
+    WindowResult<std::vector<MonitorInfo>> available_monitors() override;
+    WindowResult<PixelPointF> cursor_position() override;
+    WindowResult<PixelPoint> webview_position(std::string_view webview) override;
+    WindowResult<PixelSize> webview_size(std::string_view webview) override;
+    WindowResult<std::shared_ptr<MenuNode>> set_window_menu(std::string_view window,
+                                                            std::shared_ptr<MenuNode> menu) override;
+    WindowResult<std::shared_ptr<MenuNode>> set_app_menu(std::shared_ptr<MenuNode> menu) override;
+    WindowResult<void> popup_menu(std::string_view window, std::shared_ptr<MenuNode> menu,
+                                  std::optional<PixelPoint> at) override;
+    void menu_changed(const std::shared_ptr<MenuNode>& node) override;
+    WindowResult<std::string> system_folder(SystemFolder folder) override;
+
+    // For the window procedure (win32_window_proc.cpp), the menus (win32_menus.cpp) and the web
+    // view hosts.
+    PlatformDelegate& delegate() { return *delegate_; }
+    // A web view could not be created after all: ends the event loop, which answers `message`.
+    void fail_run(std::string message);
+    NativeWindow* find_window(std::string_view label);
+    NativeWindow* find_window(HWND hwnd);
+    NativeWindow* find_webview(std::string_view webview);
+    void forget_window(HWND hwnd);
+    Theme current_theme(const NativeWindow& window) const;
+    // Reports the theme to every window whose theme changed since its last report.
+    void report_theme_change();
+    // A WM_COMMAND from a menu; answers whether `command` was one of ours.
+    bool on_menu_command(UINT command);
+    // Tests: the native menu that a window shows (null when none).
+    HMENU window_menu_handle(std::string_view window);
+
+private:
+    void install_menu_bar(NativeWindow& window);
+    // Frees what the window's menu bar holds besides the menu, which goes with its window; for
+    // forget_window and the destructor, before the window is destroyed.
+    void release_menu_bar(NativeWindow& window);
+
+    WebviewFactory webviews_;
+    PlatformDelegate* delegate_ = nullptr;
+    std::thread::id main_thread_;
+    std::shared_ptr<MainThreadQueue> queue_ = std::make_shared<MainThreadQueue>();
+    std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+    std::shared_ptr<MenuNode> app_menu_;
+    // Native menu command ids → the model's item ids, for the menus currently built.
+    std::map<UINT, std::string> menu_commands_;
+    UINT next_menu_command_ = 1;
+    int exit_code_ = 0;
+    std::optional<std::string> failure_;
+    bool quit_requested_ = false;
+    bool ole_ready_ = false;  // OleInitialize succeeded: windows may take drops
+};
+
+// The window class and its procedure (win32_window_proc.cpp).
+WindowResult<void> register_window_class();
+extern const wchar_t* const window_class_name;
+
+// The Win32 web view layer: the host of the program's web views (WebView2).
+WebviewFactory webview2_factory();
+
+}  // namespace vornex::win32
