@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "shell/builder.hpp"
 #include "backends/headless/headless_platform.hpp"
+#include "shell/builder.hpp"
 #include "support/format.hpp"
 #include "vornex/names.hpp"
 

@@ -32,9 +32,9 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/headless/headless_platform.hpp"
 #include "bridge/json_text.hpp"
 #include "shell/builder.hpp"
-#include "backends/headless/headless_platform.hpp"
 #include "support/format.hpp"
 #include "vornex/build_config.hpp"
 #include "vornex/names.hpp"

@@ -13,11 +13,11 @@
 #include <string>
 #include <variant>
 
+#include "backends/headless/headless_platform.hpp"
 #include "bridge/channel.hpp"
 #include "commands/menu/menu_model.hpp"
 #include "manifest/app_manifest.hpp"
 #include "shell/builder.hpp"
-#include "backends/headless/headless_platform.hpp"
 #include "support/accelerator.hpp"
 #include "support/base64.hpp"
 #include "support/format.hpp"

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "commands/menu/menu_model.hpp"
 #include "backends/gtk/gtk_platform.hpp"
+#include "commands/menu/menu_model.hpp"
 #include "platform/window_errors.hpp"
 
 namespace vornex::gtk {

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/main_thread.hpp"
 #include "backends/win32/com.hpp"
 #include "backends/win32/webview2_abi.hpp"
 #include "backends/win32/webview2_loader.hpp"
@@ -23,6 +22,7 @@
 #include "backends/win32/win32_platform.hpp"
 #include "backends/win32/win32_streams.hpp"
 #include "backends/win32/win32_text.hpp"
+#include "platform/main_thread.hpp"
 #include "support/format.hpp"
 #include "support/limits.hpp"
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/platform.hpp"
 #include "backends/win32/webview2_abi.hpp"
 #include "backends/win32/webview2_runtime.hpp"
+#include "platform/platform.hpp"
 
 namespace vornex::win32 {
 

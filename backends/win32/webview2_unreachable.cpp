@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/offline/start_load_watch.hpp"
 #include "backends/win32/com.hpp"
 #include "backends/win32/win32_text.hpp"
+#include "platform/offline/start_load_watch.hpp"
 #include "support/format.hpp"
 
 namespace vornex::win32 {

@@ -6,8 +6,8 @@
 // The shell headers use the types that windows.h declares.
 #include <memory>
 
-#include "platform/platform.hpp"
 #include "backends/win32/webview2_abi.hpp"
+#include "platform/platform.hpp"
 
 namespace vornex::win32 {
 

@@ -13,11 +13,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include "commands/menu/menu_model.hpp"
 #include "backends/win32/win32_dpi.hpp"
 #include "backends/win32/win32_image.hpp"
 #include "backends/win32/win32_platform.hpp"
 #include "backends/win32/win32_text.hpp"
+#include "commands/menu/menu_model.hpp"
 #include "platform/window_errors.hpp"
 
 namespace vornex::win32 {

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/desktop_platform.hpp"
-#include "platform/main_thread.hpp"
 #include "backends/win32/win32_dpi.hpp"
 #include "backends/win32/win32_drop.hpp"
 #include "backends/win32/win32_image.hpp"
 #include "backends/win32/win32_text.hpp"
+#include "platform/desktop_platform.hpp"
+#include "platform/main_thread.hpp"
 #include "platform/window_errors.hpp"
 #include "vornex/page_scripts.hpp"
 

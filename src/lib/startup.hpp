@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "manifest/app_manifest.hpp"
-#include "shell/builder.hpp"
 #include "platform/platform.hpp"
+#include "shell/builder.hpp"
 
 namespace vornex {
 

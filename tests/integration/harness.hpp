@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/builder.hpp"
 #include "backends/headless/headless_platform.hpp"
+#include "shell/builder.hpp"
 #include "vornex/build_config.hpp"
 
 namespace vornex::testing {

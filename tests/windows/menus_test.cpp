@@ -5,8 +5,8 @@
 #include <array>
 #include <set>
 
-#include "commands/menu/menu_model.hpp"
 #include "backends/win32/win32_dpi.hpp"
+#include "commands/menu/menu_model.hpp"
 #include "platform/window_errors.hpp"
 #include "win32_fixture.hpp"
 

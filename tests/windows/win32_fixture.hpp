@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "manifest/app_manifest.hpp"
 #include "backends/win32/win32_platform.hpp"
+#include "manifest/app_manifest.hpp"
 
 namespace vornex::win32::testing {
 
