@@ -16,6 +16,7 @@
 #include "backends/win32/com.hpp"
 #include "backends/win32/webview2_abi.hpp"
 #include "backends/win32/webview2_loader.hpp"
+#include "backends/win32/webview2_requests.hpp"
 #include "backends/win32/webview2_runtime.hpp"
 #include "backends/win32/webview2_unreachable.hpp"
 #include "backends/win32/win32_drop.hpp"
@@ -30,9 +31,6 @@ namespace vornex::win32 {
 namespace {
 
 using namespace webview2;
-
-// Every request to the shell's scheme, from the page and its workers.
-constexpr const wchar_t* scheme_filter = L"http://ipc.localhost/*";
 
 // The reason phrase of the statuses the shell answers with.
 const wchar_t* reason_phrase(int status) {
@@ -148,6 +146,7 @@ private:
         void add_script(std::size_t index);
         void navigate();
         void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
+        SchemeResponder respond_later(std::shared_ptr<PendingRequest> pending);
         void answer(PendingRequest& pending, SchemeResponse response);
         void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
         void on_content_loading();
@@ -286,10 +285,13 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
         return;
     }
     request_token = token;
-    if (HRESULT result = webview->AddWebResourceRequestedFilter(scheme_filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-        FAILED(result)) {
-        fail("listen to the web view's requests", result);
-        return;
+    for (const std::wstring& filter : webview2_request_filters()) {
+        if (HRESULT result =
+                webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+            FAILED(result)) {
+            fail("listen to the web view's requests", result);
+            return;
+        }
     }
     // Our own page in place of the engine's error while the application cannot be reached.
     if (HRESULT result = unreachable.emplace(setup).attach(webview.get(), parent); FAILED(result)) {
@@ -319,7 +321,7 @@ void WebView2Host::State::add_script(std::size_t index) {
             return S_OK;
         });
     const HRESULT result =
-        webview->AddScriptToExecuteOnDocumentCreated(widen(setup.page_scripts[index]).c_str(), added.get());
+        webview->AddScriptToExecuteOnDocumentCreated(top_document_only(setup.page_scripts[index]).c_str(), added.get());
     if (FAILED(result)) fail("install the page script", result);
 }
 
@@ -329,8 +331,11 @@ void WebView2Host::State::navigate() {
 }
 
 void WebView2Host::State::on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    // Whatever the host intercepts it answers: a request completed without a response of ours
+    // would go on to the network, with whatever the page put in it.
+    PendingRequest now{ComRef<ICoreWebView2WebResourceRequestedEventArgs>::share(args), {}};
     ComRef<ICoreWebView2WebResourceRequest> request;
-    if (FAILED(args->get_Request(request.put())) || !request) return;
+    if (FAILED(args->get_Request(request.put())) || !request) return answer(now, unanswered_call());
     SchemeRequest core;
     CoString method;
     CoString uri;
@@ -347,31 +352,56 @@ void WebView2Host::State::on_resource_requested(ICoreWebView2WebResourceRequeste
         } else if (!body) {
             SchemeResponse refused;
             refused.status = 400;
-            PendingRequest now{ComRef<ICoreWebView2WebResourceRequestedEventArgs>::share(args), {}};
-            answer(now, std::move(refused));
-            return;
+            return answer(now, std::move(refused));
         } else {
             core.body = std::move(*body);
         }
     }
+    switch (route_request(core)) {
+        case RequestRoute::Asset:
+            return answer(now, asset_not_found());
+        case RequestRoute::Incomplete:
+            return answer(now, incomplete_call());
+        case RequestRoute::Shell:
+            break;
+    }
 
     // The shell may answer from any thread and at any time; the runtime's objects are touched on
     // the main thread only, and only while this web view lives.
-    auto pending = std::make_shared<PendingRequest>();
-    pending->args = ComRef<ICoreWebView2WebResourceRequestedEventArgs>::share(args);
+    auto pending = std::make_shared<PendingRequest>(std::move(now));
     args->GetDeferral(pending->deferral.put());
-    std::weak_ptr<State> weak = weak_from_this();
-    Win32Platform& main = platform;
-    platform.delegate().on_scheme_request(
-        setup.label, std::move(core), [weak, pending, &main](SchemeResponse response) mutable {
-            (void)run_on_main(main, [weak, pending, response = std::move(response)]() mutable -> WindowResult<void> {
-                if (auto self = weak.lock(); self && !self->closed) self->answer(*pending, std::move(response));
-                return {};
-            });
-        });
+    platform.delegate().on_scheme_request(setup.label, std::move(core), respond_later(pending));
+}
+
+SchemeResponder WebView2Host::State::respond_later(std::shared_ptr<PendingRequest> pending) {
+    // The core may let go of a call without answering it; the last copy of the responder then
+    // answers it for the core, on the main thread.
+    struct Answer {
+        std::weak_ptr<State> owner;
+        std::shared_ptr<PendingRequest> pending;
+        Win32Platform* main = nullptr;
+        bool given = false;
+        void give(SchemeResponse response) {
+            if (std::exchange(given, true)) return;
+            (void)run_on_main(
+                *main,
+                [owner = owner, pending = pending, response = std::move(response)]() mutable -> WindowResult<void> {
+                    if (auto self = owner.lock(); self && !self->closed) self->answer(*pending, std::move(response));
+                    return {};
+                });
+        }
+        Answer(std::weak_ptr<State> o, std::shared_ptr<PendingRequest> p, Win32Platform& m)
+            : owner(std::move(o)), pending(std::move(p)), main(&m) {}
+        Answer(const Answer&) = delete;
+        Answer& operator=(const Answer&) = delete;
+        ~Answer() { give(unanswered_call()); }
+    };
+    auto once = std::make_shared<Answer>(weak_from_this(), std::move(pending), platform);
+    return [once](SchemeResponse response) { once->give(std::move(response)); };
 }
 
 void WebView2Host::State::answer(PendingRequest& pending, SchemeResponse response) {
+    if (!pending.args) return;
     ComRef<ICoreWebView2WebResourceResponse> reply;
     auto body = make_bytes_stream(std::move(response.body));
     const HRESULT made =

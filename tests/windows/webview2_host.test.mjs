@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, rmSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
+import vm from 'node:vm';
 
 import { appOrigin, Driver, invokeKeyOf, names, schemeOrigin, schemeRequest, shellKind } from '../driver/driver.mjs';
 
@@ -80,7 +81,12 @@ describe('the WebView2 host under Wine', { skip }, () => {
     assert.deepEqual(runtime.navigations, [{ uri: startUrl, cancelled: false }]);
     assert.ok(!runtime.navigations.some((n) => n.uri.endsWith('index.html')));
 
-    assert.deepEqual(runtime.filters, [{ uri: `${schemeOrigin}/*`, context: 0 }]);
+    // Every scheme and host that the page script may address, on http and https.
+    assert.deepEqual(
+      runtime.filters.map((f) => f.uri).sort(),
+      ['http://ipc.localhost/*', 'http://vornex.localhost/*', 'https://ipc.localhost/*', 'https://vornex.localhost/*'],
+    );
+    assert.ok(runtime.filters.every((f) => f.context === 0));
     const { bounds, parent_client: client, visible } = runtime.controller;
     assert.deepEqual(bounds, client, 'the web view covers the client area');
     assert.ok(client[2] > 0 && client[3] > 0);
@@ -113,6 +119,98 @@ describe('the WebView2 host under Wine', { skip }, () => {
     assert.deepEqual(exit, { code: 0, signal: null }, `vornex.exe did not end by itself after the close\n${session.driver.stderr}`);
     assert.doesNotMatch(session.driver.stderr, /stand-in: .*(twice|after the request|another thread)/);
   });
+
+  // The runtime runs document-created scripts in every frame of every origin. Each delivered
+  // script is run here as the runtime would run it, in a child frame (window.top is another
+  // window) and in the top-level document: only the latter may get anything of the bridge.
+  test('page scripts do nothing in a child frame', async (t) => {
+    const session = await launch(t);
+    try {
+      const run = (top) => {
+        const context = vm.createContext({ chrome: { webview: { postMessage() {} } } });
+        vm.runInContext('globalThis.window = globalThis;', context);
+        context.top = top ? context : {};
+        const before = new Set(Object.getOwnPropertyNames(context));
+        const outcomes = session.scripts.map((script) => {
+          try {
+            vm.runInContext(script, context);
+            return 'ran';
+          } catch (error) {
+            return String(error.message);
+          }
+        });
+        const added = Object.getOwnPropertyNames(context).filter((name) => !before.has(name));
+        return { outcomes, added };
+      };
+      const frame = run(false);
+      assert.deepEqual(frame.added, [], 'a child frame got globals from the page scripts');
+      assert.ok(frame.outcomes.every((o) => o === 'not the top-level document'), JSON.stringify(frame.outcomes));
+      const top = run(true);
+      assert.ok(top.added.includes('ipc') && top.added.includes(names.internals_object), JSON.stringify(top.added));
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // Whatever the host intercepts it answers itself: the runtime sends a request that the host let
+  // go of unanswered on to the network (here: whatever listens on 127.0.0.1:80 or :443).
+  test('every intercepted request gets a response of the shell, and none goes to the network', async (t) => {
+    const session = await launch(t);
+    try {
+      const cases = [
+        { name: 'a call with a wrong invoke key', send: () => schemeRequest({ ...session, invokeKey: 'x'.repeat(20) }, 'plugin:app|name'), status: 403 },
+        { name: 'a call on https (useHttpsScheme)', send: () => schemeRequest(session, 'plugin:app|name', {}, { url: 'https://ipc.localhost/plugin%3Aapp%7Cname' }), status: 200 },
+        ...['http', 'https'].map((scheme) => ({
+          name: `the asset host on ${scheme}`,
+          send: () => session.driver.send({ op: 'request', method: 'GET', url: `${scheme}://vornex.localhost/index.html`, headers: {} }),
+          status: 404,
+        })),
+      ];
+      for (const { name, send, status } of cases) {
+        const reply = await send();
+        assert.equal(reply.intercepted, true, name);
+        assert.equal(reply.status, status, `${name}: ${JSON.stringify(reply)}`);
+      }
+      const { network, faults } = await session.driver.send({ op: 'runtime' });
+      assert.deepEqual(network, []);
+      assert.deepEqual(faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // The runtime may show a cross-origin POST without its Origin or its body. The host cannot judge
+  // such a call; its answer carries no CORS headers, so the page's fetch fails and the page script
+  // sends the call again by post-message, whose sender the runtime reports itself.
+  for (const hides of ['origin', 'body', 'origin,body']) {
+    test(`a call shown without its ${hides.replace(',', ' and ')} goes by post-message`, async (t) => {
+      const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_HIDES: hides } });
+      const session = { driver, invokeKey: invokeKeyOf((await driver.send({ op: 'scripts' })).scripts), nextCallback: 1 };
+      try {
+        const refused = await schemeRequest(session, 'plugin:app|name');
+        assert.equal(refused.intercepted, true);
+        assert.equal(refused.status, 400, JSON.stringify(refused));
+        assert.equal(refused.headers['Access-Control-Allow-Origin'], undefined, 'the page would read this answer');
+        assert.deepEqual(refused.evaluated, [], 'nothing ran for the call');
+
+        const message = JSON.stringify({
+          cmd: 'plugin:app|name',
+          callback: 7,
+          error: 8,
+          options: { customProtocolIpcBlocked: true },
+          payload: {},
+          [names.invoke_key_field]: session.invokeKey,
+        });
+        const posted = await driver.send({ op: 'post', url: `${appOrigin}/`, message });
+        assert.equal(posted.evaluated.length, 1, JSON.stringify(posted));
+        assert.match(posted.evaluated[0].script, /\b7\b[\s\S]*Vornex/);
+        const { network } = await driver.send({ op: 'runtime' });
+        assert.deepEqual(network, []);
+      } finally {
+        assert.deepEqual(await driver.close(), { code: 0, signal: null });
+      }
+    });
+  }
 
   // What a page was given belongs to its document: a new document (here one the page went to by
   // itself) hears nothing of the old one's listeners, and when the page's renderer dies the host

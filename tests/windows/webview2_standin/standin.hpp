@@ -81,8 +81,15 @@ struct Runtime {
     // (VORNEX_TEST_RUNTIME_FAILED_NAVIGATIONS, comma-separated); the ones after succeed.
     std::vector<int> failing_navigations;
     std::vector<std::pair<std::string, int>> filters;  // uri pattern, resource context
-    std::vector<std::string> posted_messages;          // PostWebMessageAs*
-    Json controller = Json::object();                  // bounds, visibility, parent, ... as set
+    // What a POST of the page lacks at WebResourceRequested, as the runtime may show it before the
+    // network stack completed it (VORNEX_TEST_RUNTIME_HIDES: "origin", "body", comma-separated).
+    bool hides_origin = false;
+    bool hides_body = false;
+    // Requests that went on to the network: matched by no filter, or intercepted and let go of
+    // without a response (a deferral released or completed without one), with what they carried.
+    Json network = Json::array();
+    std::vector<std::string> posted_messages;  // PostWebMessageAs*
+    Json controller = Json::object();          // bounds, visibility, parent, ... as set
 
     // Scripts the host ran with ExecuteScript, not yet handed to the control channel.
     std::vector<std::string> evaluated;

@@ -404,6 +404,7 @@ private:
 
 // One raised request, from the event to its answer.
 struct Pending {
+    Json request;  // what goes to the network if the host lets go of it unanswered
     bool discard_body = false;
     bool deferral_taken = false;
     bool completed = false;  // the deferral's Complete ran
@@ -412,10 +413,20 @@ struct Pending {
     std::function<void(RequestOutcome)> done;
 };
 
+// The request goes on to the network.
+void continue_to_network(const Json& request) {
+    // A closed web view's open requests are cancelled, not sent.
+    if (!runtime().controller_closed) runtime().network.push_back(request);
+}
+
 class Deferral final : public Object<ICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
 public:
-    explicit Deferral(std::function<void()> complete)
-        : Object("ICoreWebView2Deferral"), complete_(std::move(complete)) {}
+    Deferral(std::function<void()> complete, std::function<void()> released)
+        : Object("ICoreWebView2Deferral"), complete_(std::move(complete)), released_(std::move(released)) {}
+    // Released without Complete: the runtime continues the request as if the host had not seen it.
+    ~Deferral() override {
+        if (!done_ && released_) released_();
+    }
     HRESULT STDMETHODCALLTYPE Complete() override {
         call("Complete");
         if (done_) {
@@ -429,6 +440,7 @@ public:
 
 private:
     std::function<void()> complete_;
+    std::function<void()> released_;
     bool done_ = false;
 };
 
@@ -518,13 +530,18 @@ public:
         if (pending_->deferral_taken) fault("a second deferral for one request");
         pending_->deferral_taken = true;
         std::weak_ptr<Pending> weak = pending_;
-        *deferral = new Deferral([weak] {
-            auto pending = weak.lock();
-            if (!pending) return;
-            pending->completed = true;
-            // The web view goes on from its own queue, after the host's call returned.
-            post([pending] { answer(pending); });
-        });
+        *deferral = new Deferral(
+            [weak] {
+                auto pending = weak.lock();
+                if (!pending) return;
+                pending->completed = true;
+                if (!pending->response) continue_to_network(pending->request);
+                // The web view goes on from its own queue, after the host's call returned.
+                post([pending] { answer(pending); });
+            },
+            [weak] {
+                if (auto pending = weak.lock()) continue_to_network(pending->request);
+            });
         return S_OK;
     }
     STANDIN_GETTER(ResourceContext, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
@@ -910,11 +927,22 @@ void WebView::raise_request(PageRequest request, bool discard_body, unsigned set
         return (filter.second == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.second == request.context) &&
                glob_match(filter.first, request.url);
     });
+    Json record{{"method", request.method},
+                {"url", request.url},
+                {"headers", Json::object()},
+                {"body_size", request.body.size()}};
+    for (const auto& [name, value] : request.headers) record["headers"][name] = value;
     if (!filtered || requested_.empty()) {
-        // The request would go to the network: nothing for the host to answer.
+        // The request goes to the network: nothing for the host to answer.
+        continue_to_network(record);
         if (raised) raised(false);
         done(RequestOutcome{});
         return;
+    }
+    if (request.method == "POST") {
+        if (rt.hides_origin)
+            std::erase_if(request.headers, [](const auto& header) { return same_name(header.first, "Origin"); });
+        if (rt.hides_body) request.body.clear();
     }
     ComRef<IStream> content;
     if (!request.body.empty()) {
@@ -923,6 +951,7 @@ void WebView::raise_request(PageRequest request, bool discard_body, unsigned set
     auto made = ComRef<ICoreWebView2WebResourceRequest>::adopt(
         new Request(request.url, request.method, std::move(request.headers), std::move(content)));
     auto pending = std::make_shared<Pending>();
+    pending->request = std::move(record);
     pending->discard_body = discard_body;
     pending->done = std::move(done);
     auto args =
@@ -932,6 +961,7 @@ void WebView::raise_request(PageRequest request, bool discard_body, unsigned set
     if (!pending->deferral_taken) {
         // Answered (or not) while the event ran.
         if (!pending->response) {
+            continue_to_network(pending->request);
             pending->answered = true;
             RequestOutcome outcome;
             outcome.intercepted = true;
@@ -1223,6 +1253,7 @@ Json describe() {
         controller["parent_client"] = rect_json(client);
     }
     out["controller"] = controller;
+    out["network"] = rt.network;
     out["filters"] = Json::array();
     for (const auto& [uri, context] : rt.filters) out["filters"].push_back({{"uri", uri}, {"context", context}});
     out["navigations"] = Json::array();

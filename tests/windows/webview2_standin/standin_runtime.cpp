@@ -100,6 +100,16 @@ std::vector<int> failing_navigations() {
     return statuses;
 }
 
+// The parts of a page's POST that the runtime does not show: VORNEX_TEST_RUNTIME_HIDES.
+void read_hidden_parts(Runtime& rt) {
+    wchar_t text[64] = {};
+    DWORD length = GetEnvironmentVariableW(L"VORNEX_TEST_RUNTIME_HIDES", text, DWORD(std::size(text)));
+    if (length == 0 || length >= std::size(text)) return;
+    std::wstring_view parts(text, length);
+    rt.hides_origin = parts.find(L"origin") != std::wstring_view::npos;
+    rt.hides_body = parts.find(L"body") != std::wstring_view::npos;
+}
+
 // Reads one string of the options object; the runtime owns it and frees it with CoTaskMemFree,
 // which is only right for a CoTaskMemAlloc'd block.
 Json take_option(ICoreWebView2EnvironmentOptions* options,
@@ -315,6 +325,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     }
     rt.creation = std::move(creation);
     rt.failing_navigations = failing_navigations();
+    read_hidden_parts(rt);
 
     start_control_channel();
 
