@@ -119,6 +119,7 @@ public:
     void take_focus() override {
         if (state_->controller) state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     }
+    void close() override { state_->close(); }
     WindowResult<void> navigate(const url::Url& url) override {
         // Before the web view exists, its start URL is what it will load.
         if (!state_->webview) return {};
@@ -143,6 +144,7 @@ private:
         WindowResult<void> start();
         void on_environment(ICoreWebView2Environment* created);
         void on_controller(ICoreWebView2Controller* created);
+        void take_focus_if_active();
         void add_script(std::size_t index);
         void navigate();
         void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
@@ -236,6 +238,7 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
     }
     controller->put_Bounds(bounds);
     controller->put_IsVisible(TRUE);
+    take_focus_if_active();
     // File drops over the page are the web view's drag events, with their paths, not the page's.
     if (setup.drag_drop) drop_targets = take_over_webview_drops(parent, setup.label, platform.delegate());
 
@@ -299,6 +302,13 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
         return;
     }
     add_script(0);
+}
+
+// The window took the focus (WM_SETFOCUS) before the web view existed, and gets no other: the web
+// view takes it now, as it does on every later activation.
+void WebView2Host::State::take_focus_if_active() {
+    if (GetActiveWindow() == parent || GetFocus() == parent)
+        controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
 // The page scripts go in one after another, in order; the start URL follows the last.

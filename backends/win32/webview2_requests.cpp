@@ -50,7 +50,13 @@ SchemeResponse asset_not_found() {
 }
 
 SchemeResponse incomplete_call() {
-    return plain(400, "the web view delivered this call without its Origin or body; send it by postMessage");
+    SchemeResponse response = plain(400, "the web view delivered this call without its Origin or body");
+    response.headers.add(std::string(names::response_header), std::string(resend_by_post_message));
+    // Readable by the page, which then sends the call again; a runtime that refuses it as a CORS
+    // failure sends the page the same way.
+    response.headers.add("Access-Control-Allow-Origin", "*");
+    response.headers.add("Access-Control-Expose-Headers", std::string(names::response_header));
+    return response;
 }
 
 SchemeResponse unanswered_call() {

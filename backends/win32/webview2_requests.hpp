@@ -30,9 +30,9 @@ enum class RequestRoute {
 // channel, whose sender the runtime reports itself.
 RequestRoute route_request(const SchemeRequest& request);
 
-// The answers the host gives by itself. None carries CORS headers, so a page's fetch of it fails
-// at network level: the page script then calls through the post-message channel.
+// The answers the host gives by itself.
 SchemeResponse asset_not_found();
+// The page script sends the call again through the post-message channel.
 SchemeResponse incomplete_call();
 // For a call the core let go of without an answer (a wrong invoke key, a document that has gone).
 SchemeResponse unanswered_call();

@@ -180,8 +180,8 @@ describe('the WebView2 host under Wine', { skip }, () => {
   });
 
   // The runtime may show a cross-origin POST without its Origin or its body. The host cannot judge
-  // such a call; its answer carries no CORS headers, so the page's fetch fails and the page script
-  // sends the call again by post-message, whose sender the runtime reports itself.
+  // such a call; its answer tells the page script to send the call again by post-message, whose
+  // sender the runtime reports itself.
   for (const hides of ['origin', 'body', 'origin,body']) {
     test(`a call shown without its ${hides.replace(',', ' and ')} goes by post-message`, async (t) => {
       const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_HIDES: hides } });
@@ -190,7 +190,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
         const refused = await schemeRequest(session, 'plugin:app|name');
         assert.equal(refused.intercepted, true);
         assert.equal(refused.status, 400, JSON.stringify(refused));
-        assert.equal(refused.headers['Access-Control-Allow-Origin'], undefined, 'the page would read this answer');
+        assert.equal(refused.headers[names.response_header], 'resend');
         assert.deepEqual(refused.evaluated, [], 'nothing ran for the call');
 
         const message = JSON.stringify({
@@ -211,6 +211,30 @@ describe('the WebView2 host under Wine', { skip }, () => {
       }
     });
   }
+
+  // The window takes the focus before the web view exists; the web view must take it over once it
+  // is there, or the page gets no keys until the user clicks it.
+  test('the web view has the keyboard focus after the start', async (t) => {
+    const session = await launch(t);
+    try {
+      const { controller } = await session.driver.send({ op: 'runtime' });
+      assert.equal(controller.focused, true, JSON.stringify(controller));
+      assert.equal(controller.last_focus_reason, 0, 'the host moved the focus itself');
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // Quit ends the message loop with the window still there, and the process through std::exit,
+  // which runs no destructor: the controllers are closed when the loop ends, while COM is still
+  // initialised.
+  test('Quit closes the web view before the process ends', async (t) => {
+    const session = await launch(t);
+    assert.deepEqual(await session.driver.send({ op: 'quit' }), { quitting: true });
+    const exit = await session.driver.exited;
+    assert.deepEqual(exit, { code: 0, signal: null });
+    assert.doesNotMatch(session.driver.stderr, /stand-in: .*(controller open|COM was uninitialised)/);
+  });
 
   // What a page was given belongs to its document: a new document (here one the page went to by
   // itself) hears nothing of the old one's listeners, and when the page's renderer dies the host

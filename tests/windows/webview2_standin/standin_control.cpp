@@ -21,6 +21,8 @@
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
 //   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
+//   quit      ends the host's message loop as the shell's Quit does, with the window still there
+//             (WM_QUIT on the UI thread): {"quitting": true}.
 //   process_failed  kind (COREWEBVIEW2_PROCESS_FAILED_KIND, default 1: the page's renderer exited);
 //             {"evaluated", "navigations"} once the host went quiet.
 //
@@ -356,6 +358,11 @@ void op_close(const Json&, Reply reply) {
     PostMessageW(parent, WM_CLOSE, 0, 0);
 }
 
+void op_quit(const Json&, Reply reply) {
+    reply({{"quitting", true}});
+    PostQuitMessage(0);
+}
+
 using Op = void (*)(const Json&, Reply);
 const std::map<std::string, Op>& ops() {
     static const std::map<std::string, Op> table{
@@ -363,6 +370,7 @@ const std::map<std::string, Op>& ops() {
         {"post", op_post},         {"pump", op_pump},
         {"runtime", op_runtime},   {"close", op_close},
         {"navigate", op_navigate}, {"process_failed", op_process_failed},
+        {"quit", op_quit},
     };
     return table;
 }

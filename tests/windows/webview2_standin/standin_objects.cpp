@@ -1091,6 +1091,10 @@ public:
         call("Close");
         if (closed_) return S_OK;
         closed_ = true;
+        APTTYPE apartment{};
+        APTTYPEQUALIFIER qualifier{};
+        if (CoGetApartmentType(&apartment, &qualifier) == CO_E_NOTINITIALIZED)
+            fault("the controller was closed after COM was uninitialised on its thread");
         runtime().controller_closed = true;
         runtime().controller["closed"] = true;
         webview_->close();
@@ -1170,6 +1174,19 @@ public:
         auto controller =
             ComRef<Controller>::adopt(new Controller(parent, ComRef<ICoreWebView2Environment>::share(this)));
         the_controller() = controller;
+        // The runtime's browser process takes longer to make the web view than the system takes
+        // to show and activate the window: the controller comes once the window has the focus (or
+        // after a while, for a window that never is).
+        complete_when_active(kept, controller, 100);
+        return S_OK;
+    }
+    static void complete_when_active(ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept,
+                                     ComRef<Controller> controller, int rounds_left) {
+        HWND parent = runtime().parent;
+        if (IsWindow(parent) && GetFocus() != parent && rounds_left > 0) {
+            after(10, [kept, controller, rounds_left] { complete_when_active(kept, controller, rounds_left - 1); });
+            return;
+        }
         post([kept, controller] {
             if (!IsWindow(runtime().parent)) {
                 kept->Invoke(E_ABORT, nullptr);
@@ -1177,7 +1194,6 @@ public:
             }
             kept->Invoke(S_OK, controller.get());
         });
-        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                         ICoreWebView2WebResourceResponse** response) override {
@@ -1251,6 +1267,9 @@ Json describe() {
         RECT client{};
         GetClientRect(rt.parent, &client);
         controller["parent_client"] = rect_json(client);
+        // The keyboard focus is in the web view: in a window of the runtime's, below the parent.
+        HWND focus = GetFocus();
+        controller["focused"] = focus != nullptr && IsChild(rt.parent, focus);
     }
     out["controller"] = controller;
     out["network"] = rt.network;

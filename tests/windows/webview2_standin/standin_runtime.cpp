@@ -335,6 +335,19 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     return S_OK;
 }
 
+// The runtime's browser process outlives a host that ends without closing its controllers, and
+// has been seen to crash then: a process that ends with the controller open says so on stderr.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID process_ending) {
+    using vornex::standin::runtime;
+    if (reason == DLL_PROCESS_DETACH && process_ending && runtime().parent && !runtime().controller_closed) {
+        // Other threads are gone: no C runtime locks, only the system's own write.
+        constexpr char text[] = "webview2 stand-in: the process ended with its controller open\n";
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(sizeof text - 1), &written, nullptr);
+    }
+    return TRUE;
+}
+
 // The stand-in's queue window and control thread live as long as the process: never unload.
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE DllCanUnloadNow() {
     called("runtime export", "DllCanUnloadNow");
