@@ -155,6 +155,9 @@ private:
         void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
         // Creation failed at `step`: the run ends with the runtime's reason.
         void fail(std::string_view step, HRESULT result);
+        void start_over();
+        // Lets go of the runtime's objects, the controller closed first.
+        void release_engine();
         void close();
 
         WebviewSetup setup;
@@ -411,7 +414,12 @@ SchemeResponder WebView2Host::State::respond_later(std::shared_ptr<PendingReques
 }
 
 void WebView2Host::State::answer(PendingRequest& pending, SchemeResponse response) {
-    if (!pending.args) return;
+    // A request of a browser process that has gone has no one to answer.
+    if (!pending.args || !environment) {
+        pending.deferral.reset();
+        pending.args.reset();
+        return;
+    }
     ComRef<ICoreWebView2WebResourceResponse> reply;
     auto body = make_bytes_stream(std::move(response.body));
     const HRESULT made =
@@ -438,18 +446,29 @@ void WebView2Host::State::on_content_loading() {
     platform.delegate().on_document_started(setup.label, narrow(source.get()));
 }
 
-// Only the main frame's renderer ending loses the page; the runtime restarts the other processes
-// by itself, and a renderer that stops answering may come back.
+// The main frame's renderer ending loses the page, and the browser process ending loses the web
+// view with it; the runtime restarts the other processes by itself, and a renderer that stops
+// answering may come back.
 void WebView2Host::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     if (FAILED(args->get_ProcessFailedKind(&kind))) return;
-    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
-    // The reload must not run inside the runtime's handler.
+    const bool browser_gone = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+    if (!browser_gone && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
+    // Neither the reload nor a new web view may start inside the runtime's handler.
     std::weak_ptr<State> weak = weak_from_this();
-    platform.post([weak] {
-        if (auto self = weak.lock(); self && !self->closed)
-            self->platform.delegate().on_renderer_gone(self->setup.label);
+    platform.post([weak, browser_gone] {
+        auto self = weak.lock();
+        if (!self || self->closed) return;
+        if (browser_gone) self->start_over();
+        self->platform.delegate().on_renderer_gone(self->setup.label);
     });
+}
+
+// Every object of the old browser process is dead: a new environment and web view, made as at the
+// start, with the page scripts and then the start URL.
+void WebView2Host::State::start_over() {
+    release_engine();
+    if (auto started = start(); !started) platform.fail_run(started.error());
 }
 
 void WebView2Host::State::fail(std::string_view step, HRESULT result) {
@@ -460,6 +479,10 @@ void WebView2Host::State::fail(std::string_view step, HRESULT result) {
 void WebView2Host::State::close() {
     if (closed) return;
     closed = true;
+    release_engine();
+}
+
+void WebView2Host::State::release_engine() {
     if (webview) {
         if (request_token) webview->remove_WebResourceRequested(*request_token);
         if (message_token) webview->remove_WebMessageReceived(*message_token);
@@ -472,6 +495,10 @@ void WebView2Host::State::close() {
     webview.reset();
     controller.reset();
     environment.reset();
+    request_token.reset();
+    message_token.reset();
+    content_token.reset();
+    failure_token.reset();
 }
 
 }  // namespace

@@ -236,6 +236,28 @@ describe('the WebView2 host under Wine', { skip }, () => {
     assert.doesNotMatch(session.driver.stderr, /stand-in: .*(controller open|COM was uninitialised)/);
   });
 
+  // The browser process ends (crash, update, killed): every object of it is dead. The host makes
+  // a new environment and web view, with the page scripts, and the page is at its start URL again.
+  test('a browser process that ends is replaced', async (t) => {
+    const session = await launch(t);
+    try {
+      const before = await session.driver.send({ op: 'runtime' });
+      const failed = await session.driver.send({ op: 'process_failed', kind: 0 });
+      await session.driver.send({ op: 'pump', ms: 300 });
+      const after = await session.driver.send({ op: 'runtime' });
+      assert.equal(after.browser_exits, 1);
+      assert.equal(after.calls['ICoreWebView2Environment::CreateCoreWebView2Controller'], 2, JSON.stringify(after.calls));
+      assert.equal(after.scripts.length, 2 * before.scripts.length, 'the page scripts, once more');
+      assert.equal(after.navigations.at(-1).uri, startUrl, JSON.stringify(failed));
+      assert.equal(after.controller.visible, true);
+      const reply = await schemeRequest(session, 'plugin:app|name');
+      assert.equal(reply.status, 200, JSON.stringify(reply));
+      assert.deepEqual(after.faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
   // What a page was given belongs to its document: a new document (here one the page went to by
   // itself) hears nothing of the old one's listeners, and when the page's renderer dies the host
   // starts the web view over at its start URL, once the runtime's handler has returned.

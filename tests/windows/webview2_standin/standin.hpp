@@ -98,6 +98,7 @@ struct Runtime {
     bool navigated = false;  // the first navigation completed: the page is "loaded"
     std::vector<std::function<void()>> on_navigated;
     bool controller_closed = false;
+    int browser_exits = 0;  // browser-process exits raised
     HWND parent = nullptr;
 };
 Runtime& runtime();

@@ -1103,6 +1103,14 @@ public:
         view_ = nullptr;
         return S_OK;
     }
+    // The browser process ended: the controller's window goes, and a Close later changes nothing.
+    void browser_exited() {
+        closed_ = true;
+        webview_->close();
+        quiet_.clear();
+        if (view_ && IsWindow(view_)) DestroyWindow(view_);
+        view_ = nullptr;
+    }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override {
         call("get_CoreWebView2");
         if (!webview) return E_POINTER;
@@ -1246,8 +1254,14 @@ void raise_message(const std::string& source, const std::string& message) {
 
 void raise_process_failed(int kind) {
     auto& controller = the_controller();
-    if (controller && !runtime().controller_closed)
-        controller->webview()->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+    if (!controller || runtime().controller_closed) return;
+    controller->webview()->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) return;
+    // The browser process is gone, and every object of it is dead: the host needs a new
+    // environment and controller, and may make them.
+    controller->browser_exited();
+    controller.reset();
+    ++runtime().browser_exits;
 }
 
 void raise_navigation(const std::string& uri, std::optional<int> failed_status) {
@@ -1273,6 +1287,7 @@ Json describe() {
     }
     out["controller"] = controller;
     out["network"] = rt.network;
+    out["browser_exits"] = rt.browser_exits;
     out["filters"] = Json::array();
     for (const auto& [uri, context] : rt.filters) out["filters"].push_back({{"uri", uri}, {"context", context}});
     out["navigations"] = Json::array();
