@@ -15,6 +15,7 @@
 
 #include "backends/win32/com.hpp"
 #include "backends/win32/webview2_abi.hpp"
+#include "backends/win32/webview2_keys.hpp"
 #include "backends/win32/webview2_loader.hpp"
 #include "backends/win32/webview2_requests.hpp"
 #include "backends/win32/webview2_runtime.hpp"
@@ -145,6 +146,9 @@ private:
         void on_environment(ICoreWebView2Environment* created);
         void on_controller(ICoreWebView2Controller* created);
         void take_focus_if_active();
+        void apply_newer_settings(const ComRef<ICoreWebView2Settings>& settings);
+        void listen_to_keys();
+        void on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
         void add_script(std::size_t index);
         void navigate();
         void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
@@ -173,6 +177,7 @@ private:
         std::optional<EventRegistrationToken> request_token;
         std::optional<EventRegistrationToken> content_token;
         std::optional<EventRegistrationToken> failure_token;
+        std::optional<EventRegistrationToken> key_token;
         WebviewDropTargets drop_targets;
         std::optional<UnreachablePage> unreachable;
     };
@@ -253,7 +258,9 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
         settings->put_IsScriptEnabled(setup.javascript ? TRUE : FALSE);
         settings->put_IsWebMessageEnabled(TRUE);
         settings->put_AreHostObjectsAllowed(FALSE);
+        apply_newer_settings(settings);
     }
+    listen_to_keys();
 
     std::weak_ptr<State> weak = weak_from_this();
     auto messages =
@@ -312,6 +319,53 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
 void WebView2Host::State::take_focus_if_active() {
     if (GetActiveWindow() == parent || GetFocus() == parent)
         controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+// Settings of runtimes newer than the first: an older runtime goes without them.
+void WebView2Host::State::apply_newer_settings(const ComRef<ICoreWebView2Settings>& settings) {
+    if (auto agent = settings.query<ICoreWebView2Settings2>(IID_ICoreWebView2Settings2); agent && setup.user_agent)
+        agent->put_UserAgent(widen(*setup.user_agent).c_str());
+    // The browser's own keys are off, as on WebKitGTK; on_key lets through the ones the spec keeps.
+    if (auto keys = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3))
+        keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+}
+
+void WebView2Host::State::listen_to_keys() {
+    std::weak_ptr<State> weak = weak_from_this();
+    auto keys = make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler,
+                             IID_ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        [weak](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+            if (auto self = weak.lock(); self && !self->closed && args) self->on_key(args);
+            return S_OK;
+        });
+    EventRegistrationToken token{};
+    if (SUCCEEDED(controller->add_AcceleratorKeyPressed(keys.get(), &token))) key_token = token;
+}
+
+// The runtime waits for this handler: it decides at once and posts the menu command.
+void WebView2Host::State::on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT code = 0;
+    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&code))) return;
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) return;
+    auto accelerator = accelerator_of(code, held_modifiers());
+    if (!accelerator) return;
+    if (HMENU bar = GetMenu(parent)) {
+        if (auto command = menu_command_for(bar, *accelerator)) {
+            COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+            args->put_Handled(TRUE);
+            // A held key repeats; the menu item runs once.
+            if (SUCCEEDED(args->get_PhysicalKeyStatus(&status)) && status.WasKeyDown) return;
+            PostMessageW(parent, WM_COMMAND, MAKEWPARAM(*command, 0), 0);
+            return;
+        }
+    }
+    if (browser_key_kept(*accelerator, setup)) {
+        auto one =
+            ComRef<ICoreWebView2AcceleratorKeyPressedEventArgs>::share(args)
+                .query<ICoreWebView2AcceleratorKeyPressedEventArgs2>(IID_ICoreWebView2AcceleratorKeyPressedEventArgs2);
+        if (one) one->put_IsBrowserAcceleratorKeyEnabled(TRUE);
+    }
 }
 
 // The page scripts go in one after another, in order; the start URL follows the last.
@@ -489,6 +543,8 @@ void WebView2Host::State::release_engine() {
         if (content_token) webview->remove_ContentLoading(*content_token);
         if (failure_token) webview->remove_ProcessFailed(*failure_token);
     }
+    if (controller && key_token) controller->remove_AcceleratorKeyPressed(*key_token);
+    key_token.reset();
     release_webview_drops(drop_targets);
     if (unreachable) unreachable->detach();
     if (controller) controller->Close();

@@ -258,6 +258,35 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 
+  // Keys pressed in the web view go to the runtime's browser process, not to the window: the host
+  // hears of them through AcceleratorKeyPressed. A key that a menu item shows runs that item, once
+  // however long it is held; the browser's own keys (reload, print, find, zoom) are off, as on
+  // WebKitGTK, with DevTools and zoom keys off in this build.
+  test('menu accelerators reach the menu, the browser keys are off', async (t) => {
+    const session = await launch(t);
+    try {
+      const item = 0x7f00;
+      const cases = [
+        { name: 'Ctrl+K, a menu item', code: 0x4b, modifiers: ['ctrl'], menu_item: 'Test\tCtrl+K', handled: true, commands: [item] },
+        { name: 'Ctrl+K held', code: 0x4b, modifiers: ['ctrl'], repeat: true, handled: true, commands: [] },
+        { name: 'K alone', code: 0x4b, modifiers: [], handled: false, commands: [] },
+        { name: 'F5', code: 0x74, modifiers: [], handled: false, commands: [] },
+        { name: 'Ctrl+R', code: 0x52, modifiers: ['ctrl'], handled: false, commands: [] },
+        { name: 'Ctrl+P', code: 0x50, modifiers: ['ctrl'], handled: false, commands: [] },
+        { name: 'Ctrl+=', code: 0xbb, modifiers: ['ctrl'], handled: false, commands: [] },
+        { name: 'F12', code: 0x7b, modifiers: [], handled: false, commands: [] },
+      ];
+      for (const { name, handled, commands, ...key } of cases) {
+        const pressed = await session.driver.send({ op: 'key', ...key });
+        assert.deepEqual(pressed, { handled, browser_key_enabled: false, commands }, name);
+      }
+      const { settings } = await session.driver.send({ op: 'runtime' });
+      assert.equal(settings.AreBrowserAcceleratorKeysEnabled, false);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
   // What a page was given belongs to its document: a new document (here one the page went to by
   // itself) hears nothing of the old one's listeners, and when the page's renderer dies the host
   // starts the web view over at its start URL, once the runtime's handler has returned.

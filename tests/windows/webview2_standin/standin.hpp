@@ -99,6 +99,7 @@ struct Runtime {
     std::vector<std::function<void()>> on_navigated;
     bool controller_closed = false;
     int browser_exits = 0;  // browser-process exits raised
+    std::string user_agent;
     HWND parent = nullptr;
 };
 Runtime& runtime();
@@ -137,6 +138,9 @@ void raise_request(PageRequest request, bool discard_body, unsigned settle_ms,
 void raise_message(const std::string& source, const std::string& message);
 // Raises a main-frame navigation to `uri` that the page started, failing with `failed_status`.
 void raise_navigation(const std::string& uri, std::optional<int> failed_status);
+// Raises AcceleratorKeyPressed for a key going down with the virtual keys `held` (modifiers) held:
+// {"handled", "browser_key_enabled"}.
+Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat);
 // Raises ProcessFailed with a COREWEBVIEW2_PROCESS_FAILED_KIND.
 void raise_process_failed(int kind);
 // The controller's parent window (null before the controller exists).

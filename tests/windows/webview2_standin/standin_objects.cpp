@@ -638,12 +638,20 @@ private:
 // ---- settings ----
 
 constexpr const char* setting_names[] = {
-    "IsScriptEnabled",       "IsWebMessageEnabled",  "AreDefaultScriptDialogsEnabled",
-    "IsStatusBarEnabled",    "AreDevToolsEnabled",   "AreDefaultContextMenusEnabled",
-    "AreHostObjectsAllowed", "IsZoomControlEnabled", "IsBuiltInErrorPageEnabled",
+    "IsScriptEnabled",
+    "IsWebMessageEnabled",
+    "AreDefaultScriptDialogsEnabled",
+    "IsStatusBarEnabled",
+    "AreDevToolsEnabled",
+    "AreDefaultContextMenusEnabled",
+    "AreHostObjectsAllowed",
+    "IsZoomControlEnabled",
+    "IsBuiltInErrorPageEnabled",
+    "AreBrowserAcceleratorKeysEnabled",
 };
 
-class Settings final : public Object<ICoreWebView2Settings, IID_ICoreWebView2Settings> {
+class Settings final : public Object<ICoreWebView2Settings3, IID_ICoreWebView2Settings, IID_ICoreWebView2Settings2,
+                                     IID_ICoreWebView2Settings3> {
 public:
     Settings() : Object("ICoreWebView2Settings") {
         // Everything is on in a new web view.
@@ -667,7 +675,58 @@ public:
     STANDIN_SETTING(AreHostObjectsAllowed)
     STANDIN_SETTING(IsZoomControlEnabled)
     STANDIN_SETTING(IsBuiltInErrorPageEnabled)
+    STANDIN_SETTING(AreBrowserAcceleratorKeysEnabled)
 #undef STANDIN_SETTING
+    STANDIN_GETTER(UserAgent, LPWSTR, runtime().user_agent)
+    HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) override {
+        call("put_UserAgent");
+        if (!value) return E_POINTER;
+        runtime().user_agent = narrow(value);
+        runtime().settings_written.push_back("UserAgent");
+        return S_OK;
+    }
+};
+
+// ---- keys ----
+
+class KeyArgs final
+    : public Object<ICoreWebView2AcceleratorKeyPressedEventArgs2, IID_ICoreWebView2AcceleratorKeyPressedEventArgs,
+                    IID_ICoreWebView2AcceleratorKeyPressedEventArgs2> {
+public:
+    KeyArgs(UINT code, bool repeat, bool browser_keys)
+        : Object("ICoreWebView2AcceleratorKeyPressedEventArgs"), code_(code), browser_key_(browser_keys) {
+        status_.RepeatCount = 1;
+        status_.WasKeyDown = repeat;
+    }
+    STANDIN_GETTER(KeyEventKind, COREWEBVIEW2_KEY_EVENT_KIND, COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN)
+    STANDIN_GETTER(VirtualKey, UINT, code_)
+    STANDIN_GETTER(KeyEventLParam, INT, INT(status_.WasKeyDown ? 0x40000001 : 1))
+    HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override {
+        call("get_PhysicalKeyStatus");
+        if (!status) return E_POINTER;
+        *status = status_;
+        return S_OK;
+    }
+    STANDIN_GETTER(Handled, BOOL, handled_)
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        call("put_Handled");
+        handled_ = value != FALSE;
+        return S_OK;
+    }
+    STANDIN_GETTER(IsBrowserAcceleratorKeyEnabled, BOOL, browser_key_)
+    HRESULT STDMETHODCALLTYPE put_IsBrowserAcceleratorKeyEnabled(BOOL value) override {
+        call("put_IsBrowserAcceleratorKeyEnabled");
+        browser_key_ = value != FALSE;
+        return S_OK;
+    }
+    bool handled() const { return handled_; }
+    bool browser_key() const { return browser_key_; }
+
+private:
+    UINT code_;
+    COREWEBVIEW2_PHYSICAL_KEY_STATUS status_{};
+    bool handled_ = false;
+    bool browser_key_;
 };
 
 // ---- the web view ----
@@ -1073,7 +1132,7 @@ public:
     STANDIN_EVENT(MoveFocusRequested, ICoreWebView2MoveFocusRequestedEventHandler, quiet_)
     STANDIN_EVENT(GotFocus, ICoreWebView2FocusChangedEventHandler, quiet_)
     STANDIN_EVENT(LostFocus, ICoreWebView2FocusChangedEventHandler, quiet_)
-    STANDIN_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler, quiet_)
+    STANDIN_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler, keys_)
     STANDIN_GETTER(ParentWindow, HWND, parent_)
     HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) override {
         call("put_ParentWindow");
@@ -1099,15 +1158,32 @@ public:
         runtime().controller["closed"] = true;
         webview_->close();
         quiet_.clear();
+        keys_.clear();
         if (view_ && IsWindow(view_)) DestroyWindow(view_);
         view_ = nullptr;
         return S_OK;
+    }
+    // A key pressed while the web view has the focus, with the modifiers held: what the host's
+    // handlers made of it.
+    Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        BYTE before[256];
+        std::copy(std::begin(state), std::end(state), before);
+        for (BYTE key : held) state[key] = 0x80;
+        SetKeyboardState(state);
+        auto args =
+            ComRef<KeyArgs>::adopt(new KeyArgs(code, repeat, runtime().settings["AreBrowserAcceleratorKeysEnabled"]));
+        for (auto& handler : keys_.handlers()) handler->Invoke(this, args.get());
+        SetKeyboardState(before);
+        return {{"handled", args->handled()}, {"browser_key_enabled", args->browser_key()}};
     }
     // The browser process ended: the controller's window goes, and a Close later changes nothing.
     void browser_exited() {
         closed_ = true;
         webview_->close();
         quiet_.clear();
+        keys_.clear();
         if (view_ && IsWindow(view_)) DestroyWindow(view_);
         view_ = nullptr;
     }
@@ -1153,6 +1229,7 @@ private:
     bool detect_scale_ = true;
     COREWEBVIEW2_BOUNDS_MODE bounds_mode_ = COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS;
     bool external_drop_ = true;
+    EventList<ICoreWebView2AcceleratorKeyPressedEventHandler> keys_;
     EventList<IUnknown> quiet_;
 };
 
@@ -1264,6 +1341,12 @@ void raise_process_failed(int kind) {
     ++runtime().browser_exits;
 }
 
+Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat) {
+    auto& controller = the_controller();
+    if (!controller || runtime().controller_closed) return {{"error", "there is no web view"}};
+    return controller->raise_key(code, held, repeat);
+}
+
 void raise_navigation(const std::string& uri, std::optional<int> failed_status) {
     auto& controller = the_controller();
     if (controller && !runtime().controller_closed)
@@ -1288,6 +1371,7 @@ Json describe() {
     out["controller"] = controller;
     out["network"] = rt.network;
     out["browser_exits"] = rt.browser_exits;
+    out["user_agent"] = rt.user_agent.empty() ? Json(nullptr) : Json(rt.user_agent);
     out["filters"] = Json::array();
     for (const auto& [uri, context] : rt.filters) out["filters"].push_back({{"uri", uri}, {"context", context}});
     out["navigations"] = Json::array();
