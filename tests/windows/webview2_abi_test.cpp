@@ -584,6 +584,14 @@ TEST(WebView2AbiIids, EveryIidMatchesTheReferenceAndNoTwoAreEqual) {
 
 #undef IID_ROW
 
+// The key status is filled by the runtime into the caller's copy: its layout is the reference's.
+TEST(WebView2AbiStructs, PhysicalKeyStatusHasTheReferenceLayout) {
+    EXPECT_EQ(sizeof(COREWEBVIEW2_PHYSICAL_KEY_STATUS), 24u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, IsExtendedKey), 8u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, WasKeyDown), 16u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, IsKeyReleased), 20u);
+}
+
 TEST(WebView2AbiLoader, FailureCodesHaveTheirDocumentedValues) {
     struct Code {
         std::string_view name;
