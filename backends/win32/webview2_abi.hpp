@@ -1000,8 +1000,7 @@ struct ICoreWebView2AcceleratorKeyPressedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
                                              ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0;
 };
-inline constexpr GUID IID_ICoreWebView2AcceleratorKeyPressedEventHandler =
-    iid("B29C7E28-FA79-41A8-8E44-65811C76DCB2");
+inline constexpr GUID IID_ICoreWebView2AcceleratorKeyPressedEventHandler = iid("B29C7E28-FA79-41A8-8E44-65811C76DCB2");
 
 // ---- The runtime DLL's export ----
 

@@ -160,6 +160,7 @@ private:
         // Creation failed at `step`: the run ends with the runtime's reason.
         void fail(std::string_view step, HRESULT result);
         void start_over();
+        void environment_failed(HRESULT result);
         // Lets go of the runtime's objects, the controller closed first.
         void release_engine();
         void close();
@@ -178,6 +179,7 @@ private:
         std::optional<EventRegistrationToken> content_token;
         std::optional<EventRegistrationToken> failure_token;
         std::optional<EventRegistrationToken> key_token;
+        int environment_attempts = 0;
         WebviewDropTargets drop_targets;
         std::optional<UnreachablePage> unreachable;
     };
@@ -202,9 +204,10 @@ WindowResult<void> WebView2Host::State::start() {
             auto self = weak.lock();
             if (!self || self->closed) return S_OK;
             if (FAILED(result) || !made) {
-                self->fail("create the web view environment", FAILED(result) ? result : E_POINTER);
+                self->environment_failed(FAILED(result) ? result : E_POINTER);
                 return S_OK;
             }
+            self->environment_attempts = 0;
             self->on_environment(made);
             return S_OK;
         });
@@ -515,6 +518,23 @@ void WebView2Host::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs*
         if (!self || self->closed) return;
         if (browser_gone) self->start_over();
         self->platform.delegate().on_renderer_gone(self->setup.label);
+    });
+}
+
+// The runtime's browser process may fail to come up once (a start racing an update, a busy
+// machine); the same request is tried again a few times. A failure that says what is wrong is
+// final at once.
+void WebView2Host::State::environment_failed(HRESULT result) {
+    constexpr int attempts = 3;
+    if (!environment_creation_may_succeed_later(result) || ++environment_attempts >= attempts) {
+        fail("create the web view environment", result);
+        return;
+    }
+    std::weak_ptr<State> weak = weak_from_this();
+    platform.post([weak] {
+        auto self = weak.lock();
+        if (!self || self->closed) return;
+        if (auto started = self->start(); !started) self->platform.fail_run(started.error());
     });
 }
 

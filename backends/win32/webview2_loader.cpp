@@ -63,6 +63,15 @@ private:
 
 }  // namespace
 
+bool environment_creation_may_succeed_later(HRESULT result) {
+    using namespace webview2;
+    for (HRESULT final : {runtime_not_found, runtime_uninstalled, user_data_folder_options_differ,
+                          user_data_folder_blocked, edge_browser_folder_refused, too_many_runtime_versions,
+                          E_ACCESSDENIED, RPC_E_CHANGED_MODE, CO_E_NOTINITIALIZED})
+        if (result == final) return false;
+    return true;
+}
+
 std::string webview2_browser_arguments(const WebviewSetup& setup) {
     if (setup.browser_args) return *setup.browser_args;
     std::string arguments = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";

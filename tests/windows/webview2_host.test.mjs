@@ -287,6 +287,32 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 
+  // Environment creation: a failure that may pass is tried again (three attempts in all); one
+  // that says what is wrong (here a data folder in use with other options) ends the start at once.
+  for (const { failures, starts, attempts } of [
+    { failures: '80004005', starts: true, attempts: 2 },
+    { failures: '80004005,80004005', starts: true, attempts: 3 },
+    { failures: '80004005,80004005,80004005', starts: false },
+    { failures: '8007139f,80004005', starts: false },
+  ]) {
+    test(`environment creation failing with ${failures}`, async (t) => {
+      const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_FAILED_CREATIONS: failures } });
+      if (starts) {
+        await driver.send({ op: 'scripts' });
+        const runtime = await driver.send({ op: 'runtime' });
+        assert.equal(runtime.environment_requests, attempts);
+        assert.deepEqual(await driver.close(), { code: 0, signal: null });
+        return;
+      }
+      await driver.connected;
+      const exit = await driver.exited;
+      assert.deepEqual(exit, { code: 101, signal: null });
+      assert.match(driver.stderr, /WebView2 could not create the web view environment/);
+      const last = failures.split(',').at(failures.startsWith('8007139f') ? 0 : -1).toUpperCase();
+      assert.match(driver.stderr, new RegExp(`0x${last}`, 'i'));
+    });
+  }
+
   // What a page was given belongs to its document: a new document (here one the page went to by
   // itself) hears nothing of the old one's listeners, and when the page's renderer dies the host
   // starts the web view over at its start URL, once the runtime's handler has returned.

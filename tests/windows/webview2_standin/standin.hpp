@@ -98,7 +98,8 @@ struct Runtime {
     bool navigated = false;  // the first navigation completed: the page is "loaded"
     std::vector<std::function<void()>> on_navigated;
     bool controller_closed = false;
-    int browser_exits = 0;  // browser-process exits raised
+    int browser_exits = 0;         // browser-process exits raised
+    int environment_requests = 0;  // calls of the export that got as far as the data folder
     std::string user_agent;
     HWND parent = nullptr;
 };

@@ -1371,6 +1371,7 @@ Json describe() {
     out["controller"] = controller;
     out["network"] = rt.network;
     out["browser_exits"] = rt.browser_exits;
+    out["environment_requests"] = rt.environment_requests;
     out["user_agent"] = rt.user_agent.empty() ? Json(nullptr) : Json(rt.user_agent);
     out["filters"] = Json::array();
     for (const auto& [uri, context] : rt.filters) out["filters"].push_back({{"uri", uri}, {"context", context}});

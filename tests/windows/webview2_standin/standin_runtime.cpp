@@ -100,6 +100,25 @@ std::vector<int> failing_navigations() {
     return statuses;
 }
 
+// The HRESULTs that the next environment creations report instead of an environment, in order:
+// VORNEX_TEST_RUNTIME_FAILED_CREATIONS, comma-separated hex ("80004005,8007139f").
+std::vector<HRESULT>& failing_creations() {
+    static auto* plan = [] {
+        auto* statuses = new std::vector<HRESULT>();
+        wchar_t text[256] = {};
+        DWORD length = GetEnvironmentVariableW(L"VORNEX_TEST_RUNTIME_FAILED_CREATIONS", text, DWORD(std::size(text)));
+        if (length == 0 || length >= std::size(text)) return statuses;
+        for (wchar_t* at = text; *at;) {
+            wchar_t* end = nullptr;
+            statuses->push_back(static_cast<HRESULT>(std::wcstoul(at, &end, 16)));
+            if (end == at) break;
+            at = *end == L',' ? end + 1 : end;
+        }
+        return statuses;
+    }();
+    return *plan;
+}
+
 // The parts of a page's POST that the runtime does not show: VORNEX_TEST_RUNTIME_HIDES.
 void read_hidden_parts(Runtime& rt) {
     wchar_t text[64] = {};
@@ -324,6 +343,15 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
         if (attributes == INVALID_FILE_ATTRIBUTES) return E_ACCESSDENIED;
     }
     rt.creation = std::move(creation);
+    ++rt.environment_requests;
+    auto kept_early = vornex::win32::ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
+    if (auto& plan = failing_creations(); !plan.empty()) {
+        const HRESULT failure = plan.front();
+        plan.erase(plan.begin());
+        start_control_channel();
+        post([kept_early, failure] { kept_early->Invoke(failure, nullptr); });
+        return S_OK;
+    }
     rt.failing_navigations = failing_navigations();
     read_hidden_parts(rt);
 
