@@ -197,6 +197,9 @@ WindowResult<void> WebView2Host::State::start() {
     } else if (auto local = platform.system_folder(SystemFolder::LocalAppData)) {
         inputs.data_folder = widen(*local + "\\" + setup.app_identifier);
     }
+    // What the user or an administrator set for WebView2 programs, as the runtime's loader applies it.
+    if (auto folder = webview2_override(L"UserDataFolder")) inputs.data_folder = *folder;
+    if (auto more = webview2_override(L"AdditionalBrowserArguments")) inputs.browser_arguments += L" " + *more;
     std::weak_ptr<State> weak = weak_from_this();
     auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                 IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(

@@ -100,7 +100,7 @@ HRESULT start_environment(const WebView2Runtime& runtime, const EnvironmentInput
     auto options = ComRef<ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions(inputs.browser_arguments));
     // An instance of the runtime already serving this data folder takes the request over, as
     // Microsoft's loader does.
-    return create(true, webview2::runtime_type_evergreen,
+    return create(true, runtime.fixed_version ? webview2::runtime_type_fixed_version : webview2::runtime_type_evergreen,
                   inputs.data_folder.empty() ? nullptr : inputs.data_folder.c_str(), options.get(), created);
 }
 
