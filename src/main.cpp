@@ -1,6 +1,7 @@
 // The desktop program: the start-up routine on the platform that the build selects (GTK +
 // WebKitGTK on Linux, Win32 + WebView2 on Windows).
 #include "platform/desktop_platform.hpp"
+#include "src/lib/dev_flavour.hpp"
 #include "src/lib/startup.hpp"
 
 int main() {
@@ -14,6 +15,10 @@ int main() {
         texts.frontend_location = VORNEX_TEST_FRONTEND;
         return vornex::build_app_manifest(std::move(assets), texts);
     };
+#endif
+#if defined(VORNEX_DEV_FLAVOUR)
+    // The developer's build: its page from VORNEX_DEV_URL, developer tools, console on the terminal.
+    vornex::use_dev_flavour(startup);
 #endif
     vornex::run_application(std::move(startup));
 }

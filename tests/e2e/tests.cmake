@@ -3,7 +3,8 @@
 # more with that frontend location, and nothing else changed.
 if(TARGET vornex AND NOT WIN32)
     set(_e2e_frontend "http://localhost:7006/")
-    if(VORNEX_FRONTEND_URL STREQUAL _e2e_frontend)
+    # The dev flavour's program is not the one these tests describe.
+    if(VORNEX_FRONTEND_URL STREQUAL _e2e_frontend AND NOT VORNEX_DEV_FLAVOUR)
         set(_e2e_shell vornex)
     else()
         add_executable(vornex-e2e "${CMAKE_SOURCE_DIR}/src/main.cpp")
@@ -59,4 +60,16 @@ if(TARGET vornex AND NOT WIN32)
             --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts/unreachable")
     set_tests_properties(e2e_unreachable PROPERTIES LABELS e2e TIMEOUT 300
         RESOURCE_LOCK "vornex_port_7006;vornex_port_7443")
+
+    # The dev loop: scripts/dev.sh on a scratch folder with the dev flavour of the program (its
+    # start URL from the environment, so the test picks a free port of its own).
+    add_executable(vornex-dev "${CMAKE_SOURCE_DIR}/src/main.cpp")
+    target_compile_definitions(vornex-dev PRIVATE VORNEX_DEV_FLAVOUR)
+    target_link_libraries(vornex-dev PRIVATE vornex_startup vornex_gtk vornex_warnings)
+    add_test(NAME e2e_dev_loop
+        COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_dev_loop.py"
+            --dev-script "${CMAKE_SOURCE_DIR}/scripts/dev.sh"
+            --dev-program $<TARGET_FILE:vornex-dev>
+            --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts/dev-loop")
+    set_tests_properties(e2e_dev_loop PROPERTIES LABELS e2e TIMEOUT 120)
 endif()
