@@ -16,12 +16,15 @@ std::string key_name(guint keyval) {
     return {};
 }
 
-gboolean on_developer_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
+// On the window, ahead of its own key handling: the keys work wherever the focus is in it, the
+// docked inspector included.
+gboolean on_developer_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     const std::string key = key_name(event->keyval);
     if (key.empty()) return FALSE;
     const KeyChord chord{key, (event->state & GDK_CONTROL_MASK) != 0, (event->state & GDK_SHIFT_MASK) != 0,
                          (event->state & GDK_MOD1_MASK) != 0};
-    auto* view = WEBKIT_WEB_VIEW(widget);
+    auto* view = static_cast<NativeWindow*>(data)->webview;
+    if (!view) return FALSE;
     switch (developer_key_action(chord)) {
         case DeveloperKeyAction::Reload:
             webkit_web_view_reload_bypass_cache(view);
@@ -49,7 +52,7 @@ void on_console_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
 
 void connect_developer_extras(NativeWindow& window, const WebviewSetup& setup) {
     if (setup.developer_keys)
-        g_signal_connect(window.webview, "key-press-event", G_CALLBACK(on_developer_key), nullptr);
+        g_signal_connect(window.window, "key-press-event", G_CALLBACK(on_developer_key), &window);
     if (setup.page_console) {
         const std::string handler = page_console_handler();
         const std::string signal = "script-message-received::" + handler;

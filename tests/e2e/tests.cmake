@@ -70,6 +70,7 @@ if(TARGET vornex AND NOT WIN32)
         COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_dev_loop.py"
             --dev-script "${CMAKE_SOURCE_DIR}/scripts/dev.sh"
             --dev-program $<TARGET_FILE:vornex-dev>
+            --names "${VORNEX_GENERATED_DIR}/names.json"
             --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts/dev-loop")
     set_tests_properties(e2e_dev_loop PROPERTIES LABELS e2e TIMEOUT 120)
 endif()
