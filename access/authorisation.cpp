@@ -109,8 +109,8 @@ std::expected<std::vector<CommandGrant>, RefusalReason> AccessControl::lookup(
     if (!kept.empty()) return kept;
     // A remote page fails on its origin even where the labels would not have matched either:
     // moving the page to the application's origin is the first thing to fix.
-    if (!context_matched) return std::unexpected(origin.local ? RefusalReason::KeyNotGranted
-                                                              : RefusalReason::OriginNotLocal);
+    if (!context_matched)
+        return std::unexpected(origin.local ? RefusalReason::KeyNotGranted : RefusalReason::OriginNotLocal);
     return std::unexpected(RefusalReason::WindowNotGranted);
 }
 

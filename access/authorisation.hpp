@@ -73,8 +73,9 @@ public:
     // The grants that let this call run, or why there are none. `window_label` is read under the
     // lock.
     std::expected<std::vector<CommandGrant>, RefusalReason> lookup(std::string_view key,
-                                                    const std::function<std::string()>& window_label,
-                                                    std::string_view webview_label, const CallOrigin& origin) const;
+                                                                   const std::function<std::string()>& window_label,
+                                                                   std::string_view webview_label,
+                                                                   const CallOrigin& origin) const;
     bool app_manifest() const;
 
 private:

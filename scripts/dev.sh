@@ -50,8 +50,9 @@ fi
 [[ -d "$target" ]] || { echo "dev.sh: $target is neither a folder nor an http(s) URL" >&2; exit 1; }
 scratch=$(mktemp -d)
 server_pid=
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
-    [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
+    if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -69,6 +70,6 @@ done
 [[ -s "$scratch/url" ]] || { echo "dev.sh: the file server did not start" >&2; exit 1; }
 url=$(<"$scratch/url")
 
-status=0
-VORNEX_DEV_URL=$url "$program" || status=$?
-exit "$status"
+program_status=0
+VORNEX_DEV_URL=$url "$program" || program_status=$?
+exit "$program_status"

@@ -61,8 +61,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> console_l
 }  // namespace
 
 std::string refusal_line(const RefusedCall& call, std::string_view app_origin) {
-    const std::string place = call.window.empty() ? fmt::format("web view '{}'", call.webview)
-                                                  : fmt::format("window '{}'", call.window);
+    const std::string place =
+        call.window.empty() ? fmt::format("web view '{}'", call.webview) : fmt::format("window '{}'", call.window);
     return fmt::format("{} dev: refused {} from {} ({}): {}; {}", names::shell_word, printable(call.command),
                        origin_of(call.page_url), place, describe(call.reason), why(call, app_origin));
 }
@@ -72,8 +72,7 @@ std::optional<std::string> console_line(std::string_view document_url, std::stri
     if (!parsed.is_object()) return std::nullopt;
     auto level = parsed.find("level");
     auto text = parsed.find("text");
-    if (level == parsed.end() || !level->is_string() || text == parsed.end() || !text->is_string())
-        return std::nullopt;
+    if (level == parsed.end() || !level->is_string() || text == parsed.end() || !text->is_string()) return std::nullopt;
     const auto& name = level->get_ref<const std::string&>();
     const auto* known = std::ranges::find(console_levels, name, &std::pair<std::string_view, std::string_view>::first);
     if (known == console_levels.end()) return std::nullopt;

@@ -5,8 +5,8 @@
 #include "bridge/page_script.hpp"
 #include "events/emit.hpp"
 #include "platform/main_thread.hpp"
-#include "vornex/page_scripts.hpp"
 #include "vornex/names.hpp"
+#include "vornex/page_scripts.hpp"
 
 namespace vornex {
 namespace {
@@ -61,8 +61,8 @@ url::Url Shell::start_url(const WindowSpec& spec) const {
 
 void Shell::enable_development(DevelopmentMode mode) {
     development_ = std::move(mode);
-    const std::string app_origin = manifest_.build.frontend.url ? manifest_.build.frontend.url->origin()
-                                                                : asset_origin(false).origin();
+    const std::string app_origin =
+        manifest_.build.frontend.url ? manifest_.build.frontend.url->origin() : asset_origin(false).origin();
     router_.observe_refusals([terminal = development_->terminal, app_origin](const RefusedCall& call) {
         terminal(refusal_line(call, app_origin));
     });

@@ -51,8 +51,7 @@ void on_console_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
 }  // namespace
 
 void connect_developer_extras(NativeWindow& window, const WebviewSetup& setup) {
-    if (setup.developer_keys)
-        g_signal_connect(window.window, "key-press-event", G_CALLBACK(on_developer_key), &window);
+    if (setup.developer_keys) g_signal_connect(window.window, "key-press-event", G_CALLBACK(on_developer_key), &window);
     if (setup.page_console) {
         const std::string handler = page_console_handler();
         const std::string signal = "script-message-received::" + handler;

@@ -55,8 +55,9 @@ TEST(Development, TellsTheTerminalWhoWasRefusedAndWhy) {
         std::string line;
     } cases[] = {
         {"plugin:app|name", "main", "http://127.0.0.1:7391/index.html",
-         dev_prefix + "refused plugin:app|name from http://127.0.0.1:7391 (window 'main'): origin not local; the "
-         "allow-list holds only for pages of " +
+         dev_prefix +
+             "refused plugin:app|name from http://127.0.0.1:7391 (window 'main'): origin not local; the "
+             "allow-list holds only for pages of " +
              app_origin},
         {"plugin:window|set_title", "main", testing::app_page_url().href(),
          dev_prefix + "refused plugin:window|set_title from " + app_origin +
@@ -92,9 +93,11 @@ TEST(Development, PrintsThePageConsoleWithItsOrigin) {
          {dev_prefix + "console.log http://localhost:7391: two\nlines\ttabbed"}},
         {R"j({"level":"uncaught","text":"ReferenceError: x (app.js:3:7)"})j",
          {dev_prefix + "uncaught error http://localhost:7391: ReferenceError: x (app.js:3:7)"}},
-        {R"({"level":"unhandledrejection","text":"no"})", {dev_prefix + "unhandled rejection http://localhost:7391: no"}},
+        {R"({"level":"unhandledrejection","text":"no"})",
+         {dev_prefix + "unhandled rejection http://localhost:7391: no"}},
         // The page cannot steer the terminal: escapes and other controls are dropped.
-        {R"({"level":"warn","text":"\u001b[2Jred\u0007\r"})", {dev_prefix + "console.warn http://localhost:7391: [2Jred"}},
+        {R"({"level":"warn","text":"\u001b[2Jred\u0007\r"})",
+         {dev_prefix + "console.warn http://localhost:7391: [2Jred"}},
         // What is not a report of the console script is not printed.
         {R"({"level":"trace","text":"x"})", {}},
         {R"({"level":"log","text":7})", {}},
@@ -139,7 +142,8 @@ TEST(Development, SetsUpDeveloperToolsOnlyInTheDevFlavour) {
     EXPECT_FALSE(release_setup.devtools);
     EXPECT_FALSE(release_setup.developer_keys);
     EXPECT_FALSE(release_setup.page_console);
-    for (const auto& script : release_setup.page_scripts) EXPECT_EQ(script.find(page_console_handler()), std::string::npos);
+    for (const auto& script : release_setup.page_scripts)
+        EXPECT_EQ(script.find(page_console_handler()), std::string::npos);
     // Without the dev flavour the page's console goes nowhere.
     release.shell().on_page_console("main", "http://localhost:1/", R"({"level":"error","text":"x"})");
 }

@@ -223,7 +223,8 @@ TEST(AccessControl, NamesWhyItRefused) {
         {"plugin:window|title", "main", "main", local, RefusalReason::Denied},
     };
     for (const auto& c : cases) {
-        auto found = access.lookup(c.key, [&] { return c.window; }, c.webview, c.origin);
+        auto found = access.lookup(
+            c.key, [&] { return c.window; }, c.webview, c.origin);
         ASSERT_FALSE(found) << c.key;
         EXPECT_EQ(found.error(), c.reason) << c.key << " from window '" << c.window << "'";
     }
