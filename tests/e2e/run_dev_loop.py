@@ -3,7 +3,8 @@
 under Xvfb with a fresh home. The page logs its version, writes a console.error, leaves a promise
 rejection unhandled and makes a call that the allow-list refuses; the test reads all of it, with
 the page's origin, on dev.sh's terminal. It then changes the page's file and sees the new version
-load, and presses F5 and sees the page load once more.
+load, presses F5 and sees the page load once more, and presses F12 and sees the inspector dock
+below the page.
 
 Usage: run_dev_loop.py --dev-script scripts/dev.sh --dev-program PATH --names names.json --artifacts DIR
 """
@@ -33,6 +34,8 @@ PAGE = """<!doctype html>
   Promise.reject(new Error('dev-loop rejected'));
   window['{internals}'].invoke('plugin:window|set_title', {{ title: 'x' }})
     .catch((error) => console.warn('dev-loop refused: ' + error));
+  // The inspector docks below the page: the page's viewport gets smaller.
+  addEventListener('resize', () => console.info('dev-loop viewport ' + innerHeight));
 </script>
 </body></html>
 """
@@ -127,7 +130,14 @@ def main():
                 desktop.xdotool("windowactivate", "--sync", window, "key", "--clearmodifiers", "F5")
                 terminal.wait("the reload by F5", r"console\.log .*dev-loop loaded version 2$", times=before + 1)
                 desktop.screenshot("dev-loop-2")
-                print("dev loop: console, refusal, reload on change and F5 all reached the terminal")
+
+                resizes = terminal.count(r"dev-loop viewport \d+$")
+                desktop.xdotool("windowactivate", "--sync", window, "key", "--clearmodifiers", "F12")
+                terminal.wait("the inspector docked by F12", r"console\.info .*dev-loop viewport \d+$",
+                              times=resizes + 1)
+                time.sleep(0.5)  # for the screenshot: the inspector paints after the page resized
+                desktop.screenshot("dev-loop-inspector")
+                print("dev loop: console, refusal, reload on change, F5 and F12 all seen")
         except Failure as failure:
             desktop.screenshot("dev-loop-failure")
             print(f"FAILED: {failure}", file=sys.stderr)
