@@ -11,8 +11,10 @@
 namespace vornex {
 namespace {
 
-// A page's report past this is cut; the inspector still has all of it.
+// A page's report past this is cut; the inspector still has all of it. A report far larger than
+// any cut text is not even read.
 constexpr std::size_t console_text_limit = 8 * 1024;
+constexpr std::size_t console_report_limit = 256 * 1024;
 
 // The page's origin when its URL has one, else the URL as reported.
 std::string origin_of(std::string_view page_url) {
@@ -68,6 +70,7 @@ std::string refusal_line(const RefusedCall& call, std::string_view app_origin) {
 }
 
 std::optional<std::string> console_line(std::string_view document_url, std::string_view report) {
+    if (report.size() > console_report_limit) return std::nullopt;
     auto parsed = Json::parse(report, nullptr, false);
     if (!parsed.is_object()) return std::nullopt;
     auto level = parsed.find("level");

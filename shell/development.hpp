@@ -21,8 +21,8 @@ struct DevelopmentMode {
 std::string refusal_line(const RefusedCall& call, std::string_view app_origin);
 
 // The line for one report of the page-console script ({"level", "text"}), or nothing for a text
-// that is not such a report. Control characters other than line breaks and tabs are dropped, so
-// that a page cannot steer the developer's terminal.
+// that is not such a report (or is larger than the script ever sends). Control characters other than line breaks and
+// tabs are dropped, so that a page cannot steer the developer's terminal.
 std::optional<std::string> console_line(std::string_view document_url, std::string_view report);
 
 }  // namespace vornex

@@ -104,6 +104,7 @@ TEST(Development, PrintsThePageConsoleWithItsOrigin) {
         {R"({"level":"log"})", {}},
         {R"(["log","x"])", {}},
         {"not json", {}},
+        {Json{{"level", "log"}, {"text", std::string(300 * 1024, 'x')}}.dump(), {}},
         {"", {}},
     };
     for (const auto& c : cases) {
