@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "backends/gtk/gtk_platform.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "platform/window_errors.hpp"
 
 namespace vornex::gtk {

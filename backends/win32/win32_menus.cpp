@@ -17,7 +17,7 @@
 #include "backends/win32/win32_image.hpp"
 #include "backends/win32/win32_platform.hpp"
 #include "backends/win32/win32_text.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "platform/window_errors.hpp"
 
 namespace vornex::win32 {
@@ -187,10 +187,8 @@ Bytes resample(const Image& image, std::uint32_t side) {
 
 HBITMAP image_bitmap(const Image& image, std::uint32_t side) {
     if (!check_rgba_length(image) || image.width() == 0 || image.height() == 0) return nullptr;
-    if (image.width() == side && image.height() == side)
-        return bitmap_from_rgba({.width = side, .height = side, .rgba = image.rgba()}, true);
-    const Bytes pixels = resample(image, side);
-    return bitmap_from_rgba({.width = side, .height = side, .rgba = pixels}, true);
+    if (image.width() == side && image.height() == side) return bitmap_from_rgba(image.pixels(), true);
+    return bitmap_from_rgba({.width = side, .height = side, .rgba = resample(image, side)}, true);
 }
 
 HBITMAP stock_icon_bitmap(SHSTOCKICONID id, std::uint32_t side) {
@@ -199,8 +197,8 @@ HBITMAP stock_icon_bitmap(SHSTOCKICONID id, std::uint32_t side) {
     if (FAILED(SHGetStockIconInfo(id, SHGSI_ICON | SHGSI_SMALLICON, &stock)) || !stock.hIcon) return nullptr;
     // Drawn over transparent black, an icon with alpha leaves premultiplied pixels, as a menu
     // wants them.
-    const Bytes clear(std::size_t{side} * side * 4, 0);
-    HBITMAP bitmap = bitmap_from_rgba({.width = side, .height = side, .rgba = clear}, true);
+    HBITMAP bitmap =
+        bitmap_from_rgba({.width = side, .height = side, .rgba = Bytes(std::size_t{side} * side * 4, 0)}, true);
     if (HDC dc = bitmap ? CreateCompatibleDC(nullptr) : nullptr) {
         HGDIOBJ previous = SelectObject(dc, bitmap);
         DrawIconEx(dc, 0, 0, stock.hIcon, static_cast<int>(side), static_cast<int>(side), 0, nullptr, DI_NORMAL);

@@ -1,6 +1,6 @@
 // The menu model's own rules: ids from the shared counter, predefined labels, and the guards
 // that keep the menu graph finite and shallow whatever the page asks for.
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 
 #include <gtest/gtest.h>
 

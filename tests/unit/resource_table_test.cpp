@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/image_arg.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "support/limits.hpp"
 
 namespace vornex {

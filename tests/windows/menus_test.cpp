@@ -6,7 +6,7 @@
 #include <set>
 
 #include "backends/win32/win32_dpi.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "platform/window_errors.hpp"
 #include "win32_fixture.hpp"
 

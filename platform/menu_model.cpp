@@ -1,4 +1,4 @@
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 
 #include <algorithm>
 #include <array>

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "commands/image_arg.hpp"
+#include "platform/image.hpp"
 #include "platform/resource_table.hpp"
 #include "support/accelerator.hpp"
 
