@@ -3,7 +3,8 @@
 # (optimised, in build/bench-desktop), then measures both under Xvfb in one run and prints the
 # ratios. Warnings do not stop this build (the test builds enforce them). Needs port 7006 free.
 # Extra arguments go to bench/desktop/run_bench.py.
-set -euo pipefail
+# shellcheck source=scripts/lib/strict.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 
 readonly dir=build/bench-desktop

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program for release: build/windows-release/vornex.exe, cross-compiled with
 # mingw-w64 (installs what it needs first). The test tier builds the debug flavour on its own.
-set -euo pipefail
+# shellcheck source=scripts/lib/strict.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
 scripts/build-windows-deps.sh

@@ -6,7 +6,8 @@
 # - no file includes a header of a layer above its own, and no backend includes anything of the
 #   core but the platform seam and support. The build refuses most of these (each layer sees only
 #   the headers of the layers it links); this also covers headers no source of their layer includes.
-set -euo pipefail
+# shellcheck source=scripts/lib/strict.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 
 # folder: its rank. Folders of one rank may not include each other's headers either.

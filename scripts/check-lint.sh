@@ -3,7 +3,8 @@
 # pages load (the page-script fragments, the unreachable page's, the sample's and the end-to-end
 # pages' scripts) with node's parser as the classic scripts a page runs, and the JS test modules
 # with `node --check`.
-set -euo pipefail
+# shellcheck source=scripts/lib/strict.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 
 # Shell scripts: by name, and the ones without an extension by their first line.
@@ -13,7 +14,7 @@ mapfile -t shell_scripts < <(
         git ls-files -z | xargs -0 awk 'FNR == 1 && /^#!.*[\/ ](ba)?sh$/ { print FILENAME } { nextfile }'
     } | sort -u
 )
-shellcheck "${shell_scripts[@]}"
+shellcheck --external-sources --source-path=. "${shell_scripts[@]}"
 
 # A page script is compiled as a classic script, so a top-level `return` or `import` is an error
 # as it would be in the web view. The fragments' `__TEMPLATE_<name>__` holes parse as identifiers

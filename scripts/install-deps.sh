@@ -3,7 +3,8 @@
 # tooling). Installs only what is missing, so a prepared machine pays nothing.
 #   scripts/install-deps.sh            build + run the app
 #   scripts/install-deps.sh --test     also everything the test suite needs
-set -euo pipefail
+# shellcheck source=scripts/lib/strict.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 
 packages=(

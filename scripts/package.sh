@@ -18,7 +18,8 @@
 # (DEB, RPM, MSI, NSS), written by vornex-bundle-marker; the build output is never changed. The
 # version is the application's own, read from the build (generated/app.json). Everything is made
 # in a staging folder first: dist/ receives finished files only, and nothing when a step fails.
-set -euo pipefail
+# shellcheck source=scripts/lib/strict.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 
 # The uninstaller is signed by makensis as it writes it, through this script.
 if [[ "${1:-}" == "--sign-file" ]]; then

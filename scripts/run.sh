@@ -6,7 +6,8 @@
 # With $DISPLAY set the window opens on that display and the script returns when it is closed.
 # Without one the shell runs under Xvfb for a few seconds: the script saves a screenshot to
 # artifacts/sample.png, prints its path and closes the window, and the shell ends with status 0.
-set -euo pipefail
+# shellcheck source=scripts/lib/strict.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 
 readonly port=7006

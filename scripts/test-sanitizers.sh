@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The unit and integration suite, and the fuzz corpora replayed, under AddressSanitizer +
 # UndefinedBehaviorSanitizer.
-set -euo pipefail
+# shellcheck source=scripts/lib/strict.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
 jobs=$(nproc)

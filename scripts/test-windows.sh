@@ -9,7 +9,8 @@
 #     host's own checks, each case on a vornex.exe of its own;
 #   - the built file: image header fields and resources.
 # One persistent wineserver serves every Wine process; each gtest binary runs as one process.
-set -euo pipefail
+# shellcheck source=scripts/lib/strict.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 
 if [[ "${1:-}" != "--in-session" ]]; then

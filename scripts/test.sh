@@ -8,7 +8,8 @@
 # vornex.exe under Wine, without a web view runtime and with a stand-in one), and the installers made
 # from those builds (inspected, installed under Wine and into a throw-away root). Exits non-zero on
 # any failure.
-set -euo pipefail
+# shellcheck source=scripts/lib/strict.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --test
