@@ -286,6 +286,12 @@ void MenuNode::set_checked(bool checked) {
     std::lock_guard guard(model_lock());
     checked_ = checked;
 }
+bool MenuNode::apply_activation() {
+    if (kind_ != MenuKind::Check) return false;
+    std::lock_guard guard(model_lock());
+    checked_ = !checked_;
+    return true;
+}
 std::optional<Accelerator> MenuNode::accelerator() const {
     std::lock_guard guard(model_lock());
     return accelerator_;

@@ -108,6 +108,9 @@ public:
     void set_enabled(bool enabled);
     bool checked() const;
     void set_checked(bool checked);
+    // What the user's activating this item does to the model: a check item flips, on every
+    // system alike. Answers whether the node changed, so that a backend showing it redraws.
+    bool apply_activation();
     std::optional<Accelerator> accelerator() const;
     void set_accelerator(std::optional<Accelerator> accelerator);
     std::optional<MenuIcon> icon() const;
