@@ -4,6 +4,7 @@
 #include "events/emit.hpp"
 #include "events/listen_target.hpp"
 #include "tests/integration/bridge_test_support.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex::testing {
 namespace {
@@ -99,8 +100,7 @@ TEST(ListenTargetReader, DescribesEveryMalformedTarget) {
     };
     for (const auto& c : cases) {
         auto read = ArgReader<ListenTarget>::read(c.value);
-        ASSERT_FALSE(read) << c.value;
-        EXPECT_EQ(read.error(), c.reason);
+        EXPECT_THAT(read, IsErrorWith(c.reason)) << c.value;
     }
     EXPECT_EQ(ArgReader<ListenTarget>::read(Json{{"kind", "App"}, {"label", 3}}), target(Kind::App));
 }
@@ -147,7 +147,7 @@ TEST(EventCommands, ValidateEventNamesAndArguments) {
         ASSERT_TRUE(reply) << c.body;
         if (c.error) {
             ASSERT_FALSE(reply->has_value()) << c.body;
-            EXPECT_EQ(reply->error(), *c.error);
+            EXPECT_THAT(*reply, IsErrorWith(*c.error));
         } else {
             EXPECT_TRUE(reply->has_value()) << c.body << (reply->has_value() ? "" : reply->error());
         }
