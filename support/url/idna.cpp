@@ -53,10 +53,11 @@ bool meets_contextj_rules(std::u32string_view label) {
         while (before > 0 && joining(label[before - 1]) == Joining::T) --before;
         std::size_t after = i + 1;
         while (after < label.size() && joining(label[after]) == Joining::T) ++after;
-        const bool joins_before = before > 0 && (joining(label[before - 1]) == Joining::L ||
-                                                 joining(label[before - 1]) == Joining::D);
-        const bool joins_after =
-            after < label.size() && (joining(label[after]) == Joining::R || joining(label[after]) == Joining::D);
+        const auto is_either = [&](std::size_t at, Joining one, Joining other) {
+            return joining(label[at]) == one || joining(label[at]) == other;
+        };
+        const bool joins_before = before > 0 && is_either(before - 1, Joining::L, Joining::D);
+        const bool joins_after = after < label.size() && is_either(after, Joining::R, Joining::D);
         if (!joins_before || !joins_after) return false;
     }
     return true;
@@ -230,8 +231,10 @@ bool is_forbidden_domain_code_point(char c) {
 bool needs_only_lowercasing(std::u32string_view domain) {
     if (!is_ascii(domain)) return false;
     return std::ranges::none_of(split_labels(domain), [](std::u32string_view label) {
-        return label.size() >= 4 && ascii_lower(label[0]) == U'x' && ascii_lower(label[1]) == U'n' && label[2] == U'-' &&
-               label[3] == U'-';
+        if (label.size() < ace_prefix.size()) return false;
+        std::u32string lowered;
+        for (char32_t c : label.substr(0, ace_prefix.size())) lowered.push_back(ascii_lower(c));
+        return lowered == ace_prefix;
     });
 }
 

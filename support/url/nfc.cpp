@@ -31,8 +31,12 @@ std::uint8_t combining_class(char32_t c) {
     return character_properties(c).combining_class;
 }
 
+bool in_block(char32_t c, char32_t block_base, char32_t count) {
+    return c >= block_base && c - block_base < count;
+}
+
 void append_decomposition(std::u32string& out, char32_t c) {
-    if (c >= hangul_s_base && c < hangul_s_base + hangul_s_count) {
+    if (in_block(c, hangul_s_base, hangul_s_count)) {
         const char32_t index = c - hangul_s_base;
         out.push_back(hangul_l_base + index / hangul_n_count);
         out.push_back(hangul_v_base + (index % hangul_n_count) / hangul_t_count);
@@ -49,14 +53,13 @@ void append_decomposition(std::u32string& out, char32_t c) {
 }
 
 std::optional<char32_t> primary_composite(char32_t first, char32_t second) {
-    if (first >= hangul_l_base && first < hangul_l_base + hangul_l_count && second >= hangul_v_base &&
-        second < hangul_v_base + hangul_v_count) {
+    // Hangul: a leading consonant and a vowel make an LV syllable; an LV syllable and a trailing
+    // consonant (U+11A7 itself is none) make an LVT one.
+    if (in_block(first, hangul_l_base, hangul_l_count) && in_block(second, hangul_v_base, hangul_v_count)) {
         return hangul_s_base + ((first - hangul_l_base) * hangul_v_count + (second - hangul_v_base)) * hangul_t_count;
     }
-    if (first >= hangul_s_base && first < hangul_s_base + hangul_s_count && (first - hangul_s_base) % hangul_t_count == 0 &&
-        second > hangul_t_base && second < hangul_t_base + hangul_t_count) {
-        return first + (second - hangul_t_base);
-    }
+    const bool is_lv = in_block(first, hangul_s_base, hangul_s_count) && (first - hangul_s_base) % hangul_t_count == 0;
+    if (is_lv && in_block(second, hangul_t_base + 1, hangul_t_count - 1)) return first + (second - hangul_t_base);
     const auto& table = idna_tables::compositions;
     const auto* found = std::lower_bound(std::begin(table), std::end(table), std::pair{first, second},
                                          [](const idna_tables::Composition& entry, std::pair<char32_t, char32_t> pair) {

@@ -29,10 +29,11 @@ TEST(Punycode, EncodesAndDecodesTheRfcSamples) {
     };
     const std::vector<Case> cases = {
         {U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631\u0628\u064A\u061F",
-         "egbpdaj6bu4bxfgehfvwxn"},                                                       // (A) Arabic
+         "egbpdaj6bu4bxfgehfvwxn"},                                                               // (A) Arabic
         {U"\u4ED6\u4EEC\u4E3A\u4EC0\u4E48\u4E0D\u8BF4\u4E2D\u6587", "ihqwcrb4cv8a8dqg056pqjye"},  // (B) Chinese
-        {U"3\u5E74B\u7D44\u91D1\u516B\u5148\u751F", "3B-ww4c5e180e575a65lsy2b"},  // (L) basic code points keep their case
-        {U"-> $1.00 <-", "-> $1.00 <--"},                                         // (S) basic only: a delimiter still follows
+        {U"3\u5E74B\u7D44\u91D1\u516B\u5148\u751F",
+         "3B-ww4c5e180e575a65lsy2b"},      // (L) basic code points keep their case
+        {U"-> $1.00 <-", "-> $1.00 <--"},  // (S) basic only: a delimiter still follows
         {U"", ""},
     };
     for (const auto& c : cases) {
@@ -52,7 +53,7 @@ TEST(Punycode, RefusesWhatDoesNotDecodeAndWhatWouldOverflow) {
          }) {
         EXPECT_EQ(punycode_decode(input), std::nullopt) << input;
     }
-    EXPECT_EQ(punycode_decode("ab-"), U"ab");  // a trailing delimiter ends the basic code points
+    EXPECT_EQ(punycode_decode("ab-"), U"ab");    // a trailing delimiter ends the basic code points
     EXPECT_EQ(punycode_decode("a"), U"\u0080");  // the smallest code point it can insert
 
     // The first delta is (code point - 0x80) times (basic code points + 1).
