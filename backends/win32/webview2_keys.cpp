@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/developer_keys.hpp"
+
 namespace vornex::win32 {
 namespace {
 
@@ -52,6 +54,22 @@ Key offset(Key first, UINT by) {
 bool is_zoom_key(Key key) {
     return key == Key::Equal || key == Key::Minus || key == Key::Digit0 || key == Key::NumpadAdd ||
            key == Key::NumpadSubtract || key == Key::Numpad0;
+}
+
+// The dev flavour's keys, in the core's terms: reload and inspect are the browser's own F5, Ctrl+R,
+// F12 and Ctrl+Shift+I.
+bool is_developer_key(const Accelerator& accelerator) {
+    std::string name;
+    const auto index = static_cast<unsigned>(accelerator.key);
+    if (accelerator.key >= Key::A && accelerator.key <= Key::Z)
+        name = std::string(1, static_cast<char>('a' + (index - static_cast<unsigned>(Key::A))));
+    else if (accelerator.key >= Key::F1 && accelerator.key <= Key::F24)
+        name = "F" + std::to_string(index - static_cast<unsigned>(Key::F1) + 1);
+    else
+        return false;
+    const KeyChord chord{name, accelerator.mods.has(Modifier::Ctrl), accelerator.mods.has(Modifier::Shift),
+                         accelerator.mods.has(Modifier::Alt)};
+    return developer_key_action(chord) != DeveloperKeyAction::None;
 }
 
 }  // namespace
@@ -107,6 +125,7 @@ std::optional<UINT> menu_command_for(HMENU menu, const Accelerator& accelerator)
 bool browser_key_kept(const Accelerator& accelerator, const WebviewSetup& setup) {
     const Modifiers ctrl_shift = Modifier::Ctrl | Modifier::Shift;
     if (setup.zoom_hotkeys && is_zoom_key(accelerator.key) && accelerator.mods.has(Modifier::Ctrl)) return true;
+    if (setup.developer_keys && is_developer_key(accelerator)) return true;
     if (setup.devtools)
         return (accelerator.key == Key::F12 && accelerator.mods.empty()) ||
                (accelerator.key == Key::I && accelerator.mods == ctrl_shift);

@@ -22,7 +22,7 @@ Modifiers held_modifiers();
 std::optional<UINT> menu_command_for(HMENU menu, const Accelerator& accelerator);
 
 // Whether one of the browser's own keys stays on for a window of `setup`: the zoom keys with
-// zoom hotkeys, F12 and Ctrl+Shift+I with DevTools.
+// zoom hotkeys, F12 and Ctrl+Shift+I with DevTools, the dev flavour's reload and inspect keys.
 bool browser_key_kept(const Accelerator& accelerator, const WebviewSetup& setup);
 
 }  // namespace vornex::win32
