@@ -89,6 +89,15 @@ std::optional<std::wstring> environment_variable(const wchar_t* name) {
     return text;
 }
 
+// A policy value as text: a string, or a number (ChannelSearchKind is one).
+std::optional<std::wstring> policy_value(HKEY root, const wchar_t* key, const wchar_t* name) {
+    DWORD number = 0;
+    DWORD size = sizeof number;
+    if (RegGetValueW(root, key, name, RRF_RT_REG_DWORD, nullptr, &number, &size) == ERROR_SUCCESS)
+        return std::to_wstring(number);
+    return registry_string(root, key, name, 0);
+}
+
 // The running program's file name ("vornex.exe"), by which an administrator's policy names it.
 std::wstring program_name() {
     std::wstring path(MAX_PATH, L'\0');
@@ -125,7 +134,7 @@ std::optional<std::wstring> webview2_override(std::wstring_view name) {
             if (who.empty()) continue;
             // "*" is not for a data folder: every program would share one.
             if (who == L"*" && name == L"UserDataFolder") continue;
-            if (auto value = registry_string(root, key.c_str(), who.c_str(), 0); value && !value->empty()) return value;
+            if (auto value = policy_value(root, key.c_str(), who.c_str()); value && !value->empty()) return value;
         }
     }
     return std::nullopt;

@@ -94,6 +94,8 @@ protected:
     static constexpr const wchar_t* beta = L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
     static constexpr const wchar_t* canary = L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}";
     static constexpr const wchar_t* policy = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\BrowserExecutableFolder";
+    static constexpr const wchar_t* search_kind_policy =
+        L"Software\\Policies\\Microsoft\\Edge\\WebView2\\ChannelSearchKind";
     static std::wstring key_of(const wchar_t* channel) {
         return std::wstring(L"Software\\Microsoft\\EdgeUpdate\\ClientState\\") + channel;
     }
@@ -102,6 +104,7 @@ protected:
         for (const wchar_t* channel : {stable, beta, canary})
             RegDeleteKeyExW(HKEY_CURRENT_USER, key_of(channel).c_str(), KEY_WOW64_32KEY, 0);
         RegDeleteKeyExW(HKEY_CURRENT_USER, policy, 0, 0);
+        RegDeleteKeyExW(HKEY_CURRENT_USER, search_kind_policy, 0, 0);
         for (const wchar_t* name :
              {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"WEBVIEW2_RELEASE_CHANNELS"})
             SetEnvironmentVariableW(name, nullptr);
@@ -171,8 +174,17 @@ TEST_F(Webview2Registration, ChannelsAndChosenRuntimes) {
     register_folder(stable_folder);
     register_folder(canary_folder, canary);
     EXPECT_EQ(find_webview2_runtime()->version, L"120.0.2210.91") << "the most stable channel first";
+    // The policy's number, then the variable over it.
+    HKEY kind = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, search_kind_policy, 0, nullptr, 0, KEY_WRITE, nullptr, &kind, nullptr),
+              ERROR_SUCCESS);
+    const DWORD least_stable = 1;
+    RegSetValueExW(kind, L"*", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&least_stable), sizeof least_stable);
+    RegCloseKey(kind);
+    EXPECT_EQ(find_webview2_runtime()->version, L"123.0.2400.0") << "the least stable first, by policy";
+    SetEnvironmentVariableW(L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"0");
+    EXPECT_EQ(find_webview2_runtime()->version, L"120.0.2210.91") << "the variable over the policy";
     SetEnvironmentVariableW(L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"1");
-    EXPECT_EQ(find_webview2_runtime()->version, L"123.0.2400.0") << "the least stable first";
     SetEnvironmentVariableW(L"WEBVIEW2_RELEASE_CHANNELS", L"0,1");
     EXPECT_EQ(find_webview2_runtime()->version, L"121.0.2277.4") << "only the listed channels";
 
