@@ -115,8 +115,8 @@ TEST(BridgeLimits, ParkedDataIsBoundedPerWebview) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(),
               channel_data_full(limits::parked_messages_per_webview, limits::parked_messages_per_webview));
-    EXPECT_TRUE(queue.store({"other", 1}, Bytes{1}, 1)) << "another web view has its own allowance";
-    EXPECT_FALSE(queue.store({"other", 1}, Bytes{1}, limits::parked_bytes_per_webview));
+    EXPECT_TRUE(queue.store({"other", 1, {}}, Bytes{1}, 1)) << "another web view has its own allowance";
+    EXPECT_FALSE(queue.store({"other", 1, {}}, Bytes{1}, limits::parked_bytes_per_webview));
 
     // A large reply on the post-message transport then fails the call with that reason.
     h.probe->answer = [](Invocation&) { return ok_bytes(Bytes(channel_bytes_threshold, 7)); };
