@@ -20,6 +20,7 @@ public:
     Image(Bytes rgba, std::uint32_t width, std::uint32_t height)
         : rgba_(std::move(rgba)), width_(width), height_(height) {}
     ResourceKind resource_kind() const override { return ResourceKind::Image; }
+    std::size_t held_bytes() const override { return rgba_.size(); }
 
     const Bytes& rgba() const { return rgba_; }
     std::uint32_t width() const { return width_; }

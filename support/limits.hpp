@@ -13,8 +13,10 @@ inline constexpr std::size_t json_elements = std::size_t{1} << 23;
 
 // Event listeners that one document of a web view may hold.
 inline constexpr std::size_t listeners_per_webview = 4'096;
-// Objects in one resource table.
+// Ids in one resource table (an object handed out twice has two), and the bytes its distinct
+// objects hold (images' pixels): 16 images of 1024 x 1024.
 inline constexpr std::size_t resources_per_table = 16'384;
+inline constexpr std::size_t resource_bytes_per_table = std::size_t{64} << 20;
 // Large channel messages waiting to be fetched by one web view, by count and by size.
 inline constexpr std::size_t parked_messages_per_webview = 1'024;
 inline constexpr std::size_t parked_bytes_per_webview = std::size_t{1} << 30;
