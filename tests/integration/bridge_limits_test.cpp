@@ -22,14 +22,18 @@ TEST(BridgeLimits, AWrongKeyIsDroppedBeforeTheBodyIsRead) {
         return ok(nullptr);
     };
     // A body that would fail to parse, or that is too large, earns a caller without the key no
-    // answer at all: the body is never looked at.
+    // answer at all, only the failed connection: the body is never looked at.
     auto unreadable = h.scheme_request(probe_path, "{not json");
     unreadable.headers.set(std::string(names::invoke_key_header), "wrong");
-    EXPECT_FALSE(h.send(std::move(unreadable), "main", std::chrono::milliseconds(50)));
     auto oversized = h.scheme_request(probe_path, "");
     oversized.headers.set(std::string(names::invoke_key_header), "wrong");
     oversized.body_over_limit = true;
-    EXPECT_FALSE(h.send(std::move(oversized), "main", std::chrono::milliseconds(50)));
+    for (auto* request : {&unreadable, &oversized}) {
+        auto response = h.send(std::move(*request), "main", std::chrono::milliseconds(50));
+        ASSERT_TRUE(response);
+        EXPECT_TRUE(response->connection_failed);
+        EXPECT_TRUE(response->body.empty());
+    }
     EXPECT_FALSE(ran);
 
     // The page itself gets the reasons, in the order of the checks.

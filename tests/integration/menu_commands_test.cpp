@@ -108,7 +108,7 @@ TEST_F(MenuCommands, NewRefusesWhatItCannotBuild) {
     for (const auto& [body, message] : cases) EXPECT_EQ(error("new", body), message) << body;
 }
 
-TEST_F(MenuCommands, DefaultMenuHasFourSubmenusEachFiledOnce) {
+TEST_F(MenuCommands, DefaultMenuHasFourSubmenusWithFreshRidsOnEveryCall) {
     Json menu = ok("create_default", Json::object());
     ASSERT_EQ(menu.size(), 2u);
     Json first = ok("items", target(menu, "Menu"));
@@ -118,10 +118,11 @@ TEST_F(MenuCommands, DefaultMenuHasFourSubmenusEachFiledOnce) {
     std::set<ResourceId> rids;
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(first[i][2], "Submenu");
-        EXPECT_EQ(first[i], again[i]) << "asking again files nothing new";
+        EXPECT_EQ(first[i][1], again[i][1]);
         rids.insert(first[i][0].get<ResourceId>());
+        rids.insert(again[i][0].get<ResourceId>());
     }
-    EXPECT_EQ(rids.size(), 4u);
+    EXPECT_EQ(rids.size(), 8u) << "asking again hands out four more fresh rids";
     EXPECT_EQ(first[2][1], std::string(names::window_menu_id));
     EXPECT_EQ(first[3][1], std::string(names::help_menu_id));
 
@@ -147,7 +148,7 @@ TEST_F(MenuCommands, GetLooksAtDirectChildrenOnly) {
     Json found = ok("get", with(target(menu, "Menu"), {{"id", edit[1]}}));
     EXPECT_EQ(found[1], edit[1]);
     EXPECT_EQ(found[2], "Submenu");
-    EXPECT_EQ(found[0], edit[0]) << "the same submenu keeps its id in the table";
+    EXPECT_NE(found[0], edit[0]) << "every answer is a fresh rid";
     EXPECT_EQ(ok("get", with(target(menu, "Menu"), {{"id", copy_id}})), nullptr);
     EXPECT_EQ(ok("get", with(target(edit, "Submenu"), {{"id", copy_id}}))[2], "Predefined");
 }

@@ -42,7 +42,7 @@ TEST_F(MenuWindows, WindowMenuAnswersTheMenuItReplaced) {
     Json replaced = ok("set_as_window_menu", {{"rid", second[0]}, {"window", "main"}});
     ASSERT_EQ(replaced.size(), 2u);
     EXPECT_EQ(replaced[1], first[1]);
-    EXPECT_EQ(replaced[0], first[0]) << "the menu is still filed under its id";
+    EXPECT_NE(replaced[0], first[0]) << "the replaced menu comes back under a fresh rid";
     EXPECT_EQ(node(replaced, ResourceKind::Menu), node(first, ResourceKind::Menu));
     EXPECT_EQ(h.platform().window("main")->menu, node(second, ResourceKind::Menu));
 
