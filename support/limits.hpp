@@ -11,6 +11,10 @@ inline constexpr std::size_t request_body_bytes = std::size_t{64} << 20;
 // a 1024 x 1024 RGBA image written as an array of numbers fits twice over.
 inline constexpr std::size_t json_elements = std::size_t{1} << 23;
 
+// The UTF-8 bytes of one event name, and of one menu label or menu item id.
+inline constexpr std::size_t event_name_bytes = 1'024;
+inline constexpr std::size_t menu_text_bytes = 1'024;
+
 // Event listeners that one document of a web view may hold.
 inline constexpr std::size_t listeners_per_webview = 4'096;
 // Ids in one resource table (an object handed out twice has two), and the bytes its distinct

@@ -176,9 +176,11 @@ Reply set_text(MenuCall& mc) {
     if (!ref) return fail(ref.error());
     auto text = mc.args.required<std::string>("text");
     if (!text) return fail(text.error());
+    auto shown = MenuBuilder::label(std::move(*text));
+    if (!shown) return fail(shown.error());
     auto node = resolve(mc, *ref, labelled);
     if (!node) return fail(node.error());
-    (*node)->set_text(std::move(*text));
+    (*node)->set_text(std::move(*shown));
     return changed(mc, *node);
 }
 
