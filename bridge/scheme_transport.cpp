@@ -128,7 +128,9 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     }
 
     // 7. The body.
-    if (request.body_over_limit) return std::unexpected(body_too_large());
+    // The bound is decided here for every transport; a backend only stops reading at it.
+    if (request.body_over_limit || request.body.size() > limits::request_body_bytes)
+        return std::unexpected(body_too_large());
     if (type->is(bytes_type)) {
         out.body = std::move(request.body);
     } else if (type->is(json_type)) {

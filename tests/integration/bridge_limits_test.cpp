@@ -43,6 +43,12 @@ TEST(BridgeLimits, AWrongKeyIsDroppedBeforeTheBodyIsRead) {
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 500);
     EXPECT_EQ(body_text(*response), scheme::body_too_large());
+    // A transport that hands over the whole body (the headless driver does) meets the same bound:
+    // one byte past it is refused by the bound's message, not read as JSON.
+    auto whole = h.scheme_request(probe_path, std::string(limits::request_body_bytes + 1, ' '));
+    auto refused = h.send(std::move(whole));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(body_text(*refused), scheme::body_too_large());
     EXPECT_FALSE(ran);
 }
 
