@@ -115,9 +115,10 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     platform.delegate().on_scheme_request(label, std::move(incoming), std::move(respond));
 }
 
-// The asset origin serves no documents in this build.
+// The asset origin serves no documents in this build. The error text never holds the request:
+// WebKit shows it as markup in its error page.
 void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, webkit_uri_scheme_request_get_path(request));
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
 }
