@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/image_arg.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "support/limits.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex {
 namespace {
@@ -17,9 +18,9 @@ TEST(ResourceTable, LookupAsksForOneKind) {
 
     EXPECT_TRUE(table.get<Image>(image, ResourceKind::Image));
     EXPECT_TRUE(table.get<MenuNode>(submenu, ResourceKind::Submenu));
-    EXPECT_EQ(table.get<MenuNode>(image, ResourceKind::Menu).error(), invalid_resource_id(image));
-    EXPECT_EQ(table.get<MenuNode>(submenu, ResourceKind::Menu).error(), invalid_resource_id(submenu));
-    EXPECT_EQ(table.get<Image>(submenu, ResourceKind::Image).error(), invalid_resource_id(submenu));
+    EXPECT_THAT(table.get<MenuNode>(image, ResourceKind::Menu), IsErrorWith(invalid_resource_id(image)));
+    EXPECT_THAT(table.get<MenuNode>(submenu, ResourceKind::Menu), IsErrorWith(invalid_resource_id(submenu)));
+    EXPECT_THAT(table.get<Image>(submenu, ResourceKind::Image), IsErrorWith(invalid_resource_id(submenu)));
     EXPECT_EQ(invalid_resource_id(4294967295u), "The resource id 4294967295 is invalid.");
 }
 
@@ -54,9 +55,7 @@ TEST(ResourceTable, AFullTableRefusesEveryFilingUntilAnIdIsClosed) {
         last = *added;
     }
     for (const auto& object : {std::shared_ptr<Image>(shared), std::make_shared<Image>(Bytes{}, 0, 0)}) {
-        auto refused = table.add(object);
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), resource_table_full());
+        EXPECT_THAT(table.add(object), IsErrorWith(resource_table_full()));
     }
     ASSERT_TRUE(table.close(last));
     EXPECT_TRUE(table.add(shared));
@@ -73,9 +72,7 @@ TEST(ResourceTable, ImageBytesAreBoundedAndCountedOncePerObject) {
     for (int i = 0; i < 4; ++i) ids.push_back(*table.add(i == 0 ? first : big()));
     EXPECT_EQ(table.held_bytes(), limits::resource_bytes_per_table);
 
-    auto refused = table.add(std::make_shared<Image>(Bytes(1), 1, 1));
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), resource_table_bytes_full());
+    EXPECT_THAT(table.add(std::make_shared<Image>(Bytes(1), 1, 1)), IsErrorWith(resource_table_bytes_full()));
     EXPECT_TRUE(table.add(std::make_shared<Image>(Bytes{}, 0, 0))) << "an image without pixels still fits";
     const ResourceId again = *table.add(first);
     EXPECT_EQ(table.held_bytes(), limits::resource_bytes_per_table);
