@@ -38,7 +38,7 @@ set(VORNEX_NAMES
     channel_id_header         "${_capital}-Channel-Id"
     document_header           "${_capital}-Document"
     document_field            "__${_upper}_DOCUMENT__"
-    document_check            "is${_capital}Document"
+    document_check            "in${_capital}Document"
     channel_namespace         "__${_upper}_CHANNEL__"
     channel_fetch_command     "plugin:__${_upper}_CHANNEL__|fetch"
     event_prefix              "${VORNEX_SHELL_WORD}://"

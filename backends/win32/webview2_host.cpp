@@ -149,6 +149,7 @@ private:
         void navigate();
         void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
         void answer(PendingRequest& pending, SchemeResponse response);
+        HRESULT add_scheme_filter();
         void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
         void on_content_loading();
         void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
@@ -286,8 +287,7 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
         return;
     }
     request_token = token;
-    if (HRESULT result = webview->AddWebResourceRequestedFilter(scheme_filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-        FAILED(result)) {
+    if (HRESULT result = add_scheme_filter(); FAILED(result)) {
         fail("listen to the web view's requests", result);
         return;
     }
@@ -369,6 +369,21 @@ void WebView2Host::State::on_resource_requested(ICoreWebView2WebResourceRequeste
                 return {};
             });
         });
+}
+
+// The plain filter is not raised for requests of service and shared workers, which then go to the
+// network (the scheme's host name is a loopback one): where the runtime can, the filter names
+// every source kind. An older runtime has only the plain filter, so a worker of a page there
+// reaches whatever listens on loopback port 80, never the shell.
+HRESULT WebView2Host::State::add_scheme_filter() {
+    if (auto sources = webview.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
+        return sources->AddWebResourceRequestedFilterWithRequestSourceKinds(
+            scheme_filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT |
+                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER |
+                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER);
+    }
+    return webview->AddWebResourceRequestedFilter(scheme_filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
 }
 
 void WebView2Host::State::answer(PendingRequest& pending, SchemeResponse response) {
