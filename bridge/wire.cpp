@@ -5,8 +5,8 @@
 #include "bridge/bridge_request.hpp"
 #include "support/format.hpp"
 #include "support/url/url.hpp"
-#include "vornex/names.hpp"
 #include "support/utf8.hpp"
+#include "vornex/names.hpp"
 
 namespace vornex::wire {
 namespace {

@@ -41,7 +41,8 @@ void emit_event(ListenerRegistry& listeners, const std::vector<std::string>& web
     const auto payload_json = embed_json_text(write_json_lossy(payload));
     listeners.emit(event, webviews, filter,
                    [&](const std::string& webview, std::string_view token, const std::vector<std::uint32_t>& ids) {
-                       (void)hand_script(platform, webview, in_document(token, delivery_script(event, payload_json, ids)));
+                       (void)hand_script(platform, webview,
+                                         in_document(token, delivery_script(event, payload_json, ids)));
                    });
 }
 

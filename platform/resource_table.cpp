@@ -26,8 +26,7 @@ std::expected<ResourceId, std::string> ResourceTable::add(std::shared_ptr<Resour
     auto filed = filings_.find(object.get());
     if (filed == filings_.end()) {
         const auto bytes = object->held_bytes();
-        if (bytes > limits::resource_bytes_per_table - held_bytes_)
-            return std::unexpected(resource_table_bytes_full());
+        if (bytes > limits::resource_bytes_per_table - held_bytes_) return std::unexpected(resource_table_bytes_full());
         held_bytes_ += bytes;
         filed = filings_.emplace(object.get(), 0).first;
     }

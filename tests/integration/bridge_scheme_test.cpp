@@ -169,10 +169,7 @@ TEST(SchemeTransport, ReadsCommandIdsAndBodyAsTheHandlerSeesThem) {
          },
          Json::array({2})},
         {"body read late, over the bound",
-         [](SchemeRequest& r) {
-             r.read_body = [](SchemeRequest& into) { into.body_over_limit = true; };
-         },
-         Json()},
+         [](SchemeRequest& r) { r.read_body = [](SchemeRequest& into) { into.body_over_limit = true; }; }, Json()},
     };
     for (const auto& c : cases) {
         auto request = h.scheme_request("plugin%3Aprobe%7Creply");

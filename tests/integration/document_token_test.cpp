@@ -45,8 +45,8 @@ TEST(DocumentToken, EveryScriptOfACallIsGuardedByItsCallersToken) {
     h.probe->answer = [](Invocation&) { return ok(Json{{"pad", std::string(channel_json_threshold, 'x')}}); };
     auto parked = h.post(post_with_token(h, probe_command, Json::object(), own_token));
     // A listener record and an event delivery.
-    auto listen = h.send(scheme_with_token(
-        h, "plugin%3Aevent%7Clisten", R"({"event":"secret","target":{"kind":"Any"},"handler":7})", own_token));
+    auto listen = h.send(scheme_with_token(h, "plugin%3Aevent%7Clisten",
+                                           R"({"event":"secret","target":{"kind":"Any"},"handler":7})", own_token));
     ASSERT_TRUE(listen);
     auto listened = h.platform().take_evaluated();
     ASSERT_TRUE(h.send(h.scheme_request("plugin%3Aevent%7Cemit", R"({"event":"secret","payload":"SECRET/1"})")));

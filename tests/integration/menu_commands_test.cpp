@@ -147,8 +147,10 @@ TEST_F(MenuCommands, DefaultMenuHasFourSubmenusWithFreshRidsOnEveryCall) {
 TEST_F(MenuCommands, LabelsAndIdsAreBoundedAndLoseDirectionControls) {
     const std::string longest(limits::menu_text_bytes, 'x');
     const std::string too_long(limits::menu_text_bytes + 1, 'x');
-    const std::string label_error = fmt::format("menu error: a label can have at most {} bytes", limits::menu_text_bytes);
-    const std::string id_error = fmt::format("menu error: an item id can have at most {} bytes", limits::menu_text_bytes);
+    const std::string label_error =
+        fmt::format("menu error: a label can have at most {} bytes", limits::menu_text_bytes);
+    const std::string id_error =
+        fmt::format("menu error: an item id can have at most {} bytes", limits::menu_text_bytes);
 
     Json item = create("MenuItem", {{"text", longest}, {"id", longest}});
     EXPECT_EQ(item[1], longest);
@@ -172,8 +174,13 @@ TEST_F(MenuCommands, LabelsAndIdsAreBoundedAndLoseDirectionControls) {
     EXPECT_EQ(ok("text", target(item, "MenuItem")), longest);
 
     const std::pair<std::string, std::string> shown[] = {
-        {"Labels \xE2\x80\xAE" "evil", "Labels evil"},
-        {"\xE2\x81\xA7" "a\xE2\x81\xA9" "b\xE2\x80\x8F\xD8\x9C", "ab"},
+        {"Labels \xE2\x80\xAE"
+         "evil",
+         "Labels evil"},
+        {"\xE2\x81\xA7"
+         "a\xE2\x81\xA9"
+         "b\xE2\x80\x8F\xD8\x9C",
+         "ab"},
         {"caf\xC3\xA9 \xE2\x80\x94 \xD8\xB9", "caf\xC3\xA9 \xE2\x80\x94 \xD8\xB9"},  // other text stays
     };
     for (const auto& [sent, kept] : shown) {

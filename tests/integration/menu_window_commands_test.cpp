@@ -66,9 +66,9 @@ TEST_F(MenuWindows, AMenuWithTooManyLabelBytesIsNeitherShownNorInstalled) {
     EXPECT_EQ(h.platform().popups().size(), 1u);
 
     ok("append", {{"rid", half[0]}, {"kind", "Submenu"}, {"items", {{{"text", "y"}}}}});
-    const std::string refused = fmt::format(
-        "menu error: a menu can show at most {} bytes of labels, every place of a shared submenu counted",
-        limits::menu_label_bytes_shown);
+    const std::string refused =
+        fmt::format("menu error: a menu can show at most {} bytes of labels, every place of a shared submenu counted",
+                    limits::menu_label_bytes_shown);
     EXPECT_EQ(h.error("plugin:menu|popup", Json{{"rid", menu[0]}, {"kind", "Menu"}}), refused);
     EXPECT_EQ(h.error("plugin:menu|set_as_window_menu", Json{{"rid", menu[0]}}), refused);
     EXPECT_EQ(h.error("plugin:menu|set_as_app_menu", Json{{"rid", menu[0]}}), refused);
