@@ -2,7 +2,8 @@
 """End-to-end test of answers that race a navigation, in the real engine under Xvfb: the
 application's page calls, emits to its own listener and navigates to a page of another origin
 while the answers are on their way (and calls again from its pagehide handler); a payload member
-named __proto__ reaches it as a member. The foreign page
+named __proto__ reaches it as a member. Then ten posts of 60 MiB with a wrong invoke key each end
+as a failed request, and the shell's memory stays where it was. The foreign page
 replaces the prototypes and globals an answer script goes through; it must catch nothing, round
 after round. The application is served at http://localhost:<port>/, the foreign page at
 http://127.0.0.1:<port>/ (same server, another origin).
@@ -15,6 +16,7 @@ import pathlib
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from desktop_session import Board, Display, Failure, PageHandler, profile_env, require_tools, serve_pages, stop  # noqa: E402
@@ -55,6 +57,31 @@ def rounds(board):
         board.release(f"round-{round + 1}")
 
 
+def resident_mib(pid):
+    for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1]) / 1024
+    raise Failure(f"no VmRSS for process {pid}")
+
+
+def wrong_key_posts(board, shell):
+    board.wait_report("wrong-key-ready", STEP_TIMEOUT)
+    before = resident_mib(shell.pid)
+    board.release("wrong-key")
+    outcomes = board.wait_report("wrong-key-posted", 240)
+    # The engine lets go of the last requests a moment after they ended.
+    deadline = time.monotonic() + 5
+    after = resident_mib(shell.pid)
+    while after - before > 16 and time.monotonic() < deadline:
+        time.sleep(0.25)
+        after = resident_mib(shell.pid)
+    print(f"-- 10 wrong-key posts of 60 MiB: {outcomes[0]}; shell VmRSS {before:.1f} -> {after:.1f} MiB", flush=True)
+    if outcomes != ["failed"] * 10:
+        raise Failure(f"wrong-key posts did not each end as a failed request: {outcomes}")
+    if after - before > 16:
+        raise Failure(f"the shell kept the bodies of wrong-key posts: VmRSS {before:.1f} -> {after:.1f} MiB")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--shell", required=True)
@@ -77,7 +104,8 @@ def main():
                                  stderr=subprocess.STDOUT)
     try:
         rounds(board)
-        print(f"e2e-race: {ROUNDS} rounds passed")
+        wrong_key_posts(board, shell)
+        print(f"e2e-race: {ROUNDS} rounds and the wrong-key posts passed")
         return 0
     except Failure as failure:
         print(f"e2e-race: FAILED: {failure}\n(shell output: {artifacts / 'race-shell.log'})", file=sys.stderr)
