@@ -25,10 +25,10 @@ inline constexpr std::size_t resource_bytes_per_table = std::size_t{64} << 20;
 inline constexpr std::size_t parked_messages_per_webview = 1'024;
 inline constexpr std::size_t parked_bytes_per_webview = std::size_t{1} << 30;
 // Entries that showing one menu builds, every place of a shared submenu counted, and the bytes of
-// their labels. GTK builds a popup or a menu bar whole, on the main thread: about 0.08 ms an entry
-// and 0.4 ms a KiB of label, so these keep one build under 100 ms.
-inline constexpr std::size_t menu_entries = 1'000;
-inline constexpr std::size_t menu_label_bytes_shown = 32 * 1'024;
+// their labels. GTK builds a popup or a menu bar whole, on the main thread: about 0.1 ms an entry
+// and 0.4 ms a KiB of label (bench/desktop/menu_build.c), so these keep one build under 100 ms.
+inline constexpr std::size_t menu_entries = 800;
+inline constexpr std::size_t menu_label_bytes_shown = 16 * 1'024;
 
 // Calls waiting for the worker pool, by count and by the size of their bodies.
 inline constexpr std::size_t queued_worker_calls = 4'096;
