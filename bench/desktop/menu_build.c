@@ -55,8 +55,7 @@ int main(int argc, char** argv) {
     while (gtk_events_pending()) gtk_main_iteration();
     (void)build_and_show(window, 100, 10); /* warm-up */
 
-    static const int rows[][2] = {{100, 10}, {1000, 10}, {2000, 10}, {100, 1024}, {250, 1024}, {32, 1024},
-                                  {1000, 32}};
+    static const int rows[][2] = {{100, 10}, {1000, 10}, {2000, 10}, {100, 1024}, {250, 1024}, {32, 1024}, {1000, 32}};
     double baseline = 0;
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         const double took = build_and_show(window, rows[i][0], rows[i][1]);
