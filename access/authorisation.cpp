@@ -74,7 +74,7 @@ bool labels_match(const CommandGrant& grant, std::string_view window, std::strin
 
 }  // namespace
 
-std::optional<std::vector<CommandGrant>> AccessControl::lookup(std::string_view key,
+std::optional<std::vector<const CommandGrant*>> AccessControl::lookup(std::string_view key,
                                                                const std::function<std::string()>& window_label,
                                                                std::string_view webview_label,
                                                                const CallOrigin& origin) const {
@@ -86,9 +86,9 @@ std::optional<std::vector<CommandGrant>> AccessControl::lookup(std::string_view 
     auto allowed = table_.allowed.find(key);
     if (allowed == table_.allowed.end()) return std::nullopt;
     const std::string window = window_label();
-    std::vector<CommandGrant> kept;
+    std::vector<const CommandGrant*> kept;
     for (const auto& grant : allowed->second)
-        if (context_matches(grant.context, origin) && labels_match(grant, window, webview_label)) kept.push_back(grant);
+        if (context_matches(grant.context, origin) && labels_match(grant, window, webview_label)) kept.push_back(&grant);
     if (kept.empty()) return std::nullopt;
     return kept;
 }

@@ -59,8 +59,9 @@ class AccessControl {
 public:
     explicit AccessControl(AccessTable table) : table_(std::move(table)) {}
 
-    // The grants that let this call run, or nothing. `window_label` is read under the lock.
-    std::optional<std::vector<CommandGrant>> lookup(std::string_view key,
+    // The grants that let this call run (they live as long as this object), or nothing.
+    // `window_label` is read under the lock.
+    std::optional<std::vector<const CommandGrant*>> lookup(std::string_view key,
                                                     const std::function<std::string()>& window_label,
                                                     std::string_view webview_label, const CallOrigin& origin) const;
     bool app_manifest() const;
