@@ -65,7 +65,7 @@ public:
         bool answered = false;
         shell_->router().invoke("main", std::move(request), [&](Reply r) {
             if (!r) throw std::runtime_error(r.error());
-            answer = std::get<Json>(*r);
+            answer = std::move(std::get<Json>(*r));
             answered = true;
         });
         if (!answered) platform_.pump_until([&] { return answered; });

@@ -17,6 +17,10 @@ std::string resource_table_full() {
 
 std::expected<ResourceId, std::string> ResourceTable::add(std::shared_ptr<Resource> object) {
     std::lock_guard guard(lock_);
+    return add_locked(std::move(object));
+}
+
+std::expected<ResourceId, std::string> ResourceTable::add_locked(std::shared_ptr<Resource> object) {
     if (auto filed = ids_.find(object.get()); filed != ids_.end()) return filed->second;
     if (entries_.size() >= limits::resources_per_table) return std::unexpected(resource_table_full());
     ResourceId id = random_u32();

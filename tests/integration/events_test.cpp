@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "events/emit.hpp"
+#include "events/listener_registry.hpp"
 #include "events/listen_target.hpp"
 #include "tests/integration/bridge_test_support.hpp"
 
@@ -80,6 +81,38 @@ TEST(EventFilter, PassesListenersByTargetKindAndLabel) {
             bool expected = std::ranges::find(c.passing, listener) != c.passing.end();
             EXPECT_EQ(c.filter.passes(listener), expected) << c.name << " / " << listener.to_json();
         }
+}
+
+// The per-page count behind the listener limit is kept, not summed: it must follow every add and
+// removal, whatever event they name, and leave other web views alone.
+TEST(ListenerRegistry, CountsEachWebviewsListenersThroughAddsAndRemovals) {
+    ListenerRegistry registry;
+    const ListenTarget any{ListenTarget::Kind::Any, ""};
+    for (std::uint32_t id = 1; id <= 6; ++id) registry.add("main", id % 2 ? "odd" : "even", {id, any});
+    registry.add("main", "odd", {7, any});
+    registry.add("other", "odd", {8, any});
+    struct Step {
+        std::string event;
+        std::uint32_t id;
+        std::size_t main_after;
+    };
+    const std::vector<Step> steps = {
+        {"odd", 2, 7},   // 2 listens to "even": nothing goes
+        {"none", 1, 7},  // an event nobody listens to
+        {"odd", 99, 7},  // an id nobody holds
+        {"odd", 1, 6}, {"odd", 1, 6}, {"even", 2, 5}, {"odd", 7, 4}, {"even", 4, 3}, {"even", 6, 2},
+        {"odd", 3, 1}, {"odd", 5, 0},
+    };
+    for (const auto& [event, id, main_after] : steps) {
+        registry.remove(event, id);
+        EXPECT_EQ(registry.count("main"), main_after) << event << " " << id;
+    }
+    EXPECT_EQ(registry.count("other"), 1u);
+    registry.add("main", "odd", {9, any});
+    EXPECT_EQ(registry.count("main"), 1u) << "an event emptied and listened to again";
+    registry.remove_webview("main");
+    EXPECT_EQ(registry.count("main"), 0u);
+    EXPECT_EQ(registry.count("other"), 1u);
 }
 
 TEST(ListenTargetReader, DescribesEveryMalformedTarget) {
