@@ -13,14 +13,15 @@ void ListenerRegistry::add(std::string_view webview, std::string_view event, Pag
     ++held.count;
 }
 
-void ListenerRegistry::remove(std::string_view event, std::uint32_t id) {
+void ListenerRegistry::remove(std::string_view webview, std::string_view event, std::uint32_t id) {
     std::lock_guard guard(lock_);
-    for (auto& [webview, held] : webviews_) {
-        auto found = held.by_event.find(event);
-        if (found == held.by_event.end()) continue;
-        held.count -= std::erase_if(found->second, [&](const PageListener& l) { return l.id == id; });
-        if (found->second.empty()) held.by_event.erase(found);
-    }
+    auto by_webview = webviews_.find(webview);
+    if (by_webview == webviews_.end()) return;
+    auto& held = by_webview->second;
+    auto found = held.by_event.find(event);
+    if (found == held.by_event.end()) return;
+    held.count -= std::erase_if(found->second, [&](const PageListener& l) { return l.id == id; });
+    if (found->second.empty()) held.by_event.erase(found);
 }
 
 void ListenerRegistry::remove_webview(std::string_view webview) {
