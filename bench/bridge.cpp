@@ -62,7 +62,7 @@ struct Figures {
 
 constexpr std::size_t large_body = 16 * 1024 * 1024;
 // What one small call may cost, request checks to reply, in CPU time.
-constexpr double call_bound_ns = 2000;
+constexpr double call_bound_ns = 1000;
 
 // What one small call may cost, in instructions.
 constexpr double call_bound_instructions = 15000;

@@ -1,7 +1,10 @@
 // The desktop shell of the benchmarks: the product program with its frontend at the benchmark
-// server and one benchmark-only command, `plugin:bench|raw`, which answers raw bytes. The
+// server (named by VORNEX_E2E_FRONTEND, as for the end-to-end flavour: the runner serves its pages
+// on a free port each run) and one benchmark-only command, `plugin:bench|raw`, which answers raw bytes. The
 // product's allow-list and namespaces stay as they are; only this program grants the command.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -15,7 +18,6 @@ namespace {
 constexpr std::string_view bench_namespace = "bench";
 constexpr std::string_view raw_command = "plugin:bench|raw";
 constexpr std::string_view granted_like = "plugin:app|version";  // a local-page grant for `main`
-constexpr std::string_view bench_frontend = "http://localhost:7006/";
 
 // `raw {bytes}`: that many bytes, made afresh for every call as a handler would.
 vornex::Reply raw(vornex::Invocation& call) {
@@ -27,6 +29,11 @@ vornex::Reply raw(vornex::Invocation& call) {
 }  // namespace
 
 int main() {
+    static const char* const bench_frontend = std::getenv("VORNEX_E2E_FRONTEND");
+    if (bench_frontend == nullptr || *bench_frontend == '\0') {
+        std::fputs("vornex-bench-shell: VORNEX_E2E_FRONTEND must name the benchmark server's URL\n", stderr);
+        return 2;
+    }
     vornex::Startup startup;
     startup.make_platform = [] { return vornex::make_platform(); };
     startup.build_manifest = [](vornex::EmbeddedAssets assets) {

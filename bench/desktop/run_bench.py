@@ -9,6 +9,9 @@ http://localhost:7006/. Prints the measurements and four ratios; it asserts noth
      under 1 % of a batch of 500 (about 140 ms);
      and the same calls with --flight-calls (1,000) in flight at once, per call (median of
      --flight-runs batches);
+     and, in the shell alone, one item appended to a submenu of N items (--menu-sizes) of a menu
+     shown as the window's menu bar and of one only held, each per append (the mean of
+     --menu-appends), printed against the held menu and against N = 1;
   2. a raw reply of --raw-bytes (150 MB) through `invoke`, against the same bytes fetched from the
      minimal program's handler and read as a stream (median of --raw-runs calls each); and what
      the reply costs the shell's own process in memory, its peak RSS (VmHWM) minus its RSS just
@@ -187,6 +190,7 @@ class Launcher:
                     for name in programs:
                         out[name]["raw"].append(step(name, f"raw-{i}")["ms"])
                 out["peak_rss_kb"] = status_kb(processes["shell"].pid, "VmHWM")
+                out["menus"] = step("shell", "menus")
                 return out
             finally:
                 for process in processes.values():
@@ -212,11 +216,14 @@ def main():
     parser.add_argument("--raw-runs", type=int, default=4)
     parser.add_argument("--flight-calls", type=int, default=1000)
     parser.add_argument("--flight-runs", type=int, default=6)
+    parser.add_argument("--menu-sizes", default="1,100,1000,9000")
+    parser.add_argument("--menu-appends", type=int, default=10)
     args = parser.parse_args()
 
     names = json.loads(pathlib.Path(args.names).read_text())
     config = {"internals": names["internals_object"], "rawBytes": args.raw_bytes, "batches": 16, "batchSize": 500,
               "flightCalls": args.flight_calls, "flightRuns": args.flight_runs,
+              "menuSizes": [int(n) for n in args.menu_sizes.split(",")], "menuAppends": args.menu_appends,
               "rawRuns": args.raw_runs, "startupOnly": True}
     os.sched_setaffinity(0, program_cpus()[1])  # the runner, its page server and the X server
     board = Board()
@@ -266,6 +273,15 @@ def main():
     ratio_line("3. start to first answered call",
                statistics.median(s / m for s, m in zip(starts["shell"], starts["minimal"])), 1.2)
     ratio_line("4. memory after start (PSS, with web processes)", shell["pss_kb"] / minimal["pss_kb"])
+    print("Menu appends (shell; ms per append, median of the sessions):")
+    sizes = [str(n) for n in config["menuSizes"]]
+    menus = {kind: {n: statistics.median(s["menus"][kind][n] for s in sessions) for n in sizes}
+             for kind in ("held", "shown")}
+    for n in sizes:
+        held, shown = menus["held"][n], menus["shown"][n]
+        print(f"  N = {n:>5}  held {held:8.3f} ms ({held / menus['held'][sizes[0]]:6.2f}x N = {sizes[0]})  "
+              f"shown {shown:8.3f} ms ({shown / menus['shown'][sizes[0]]:6.2f}x N = {sizes[0]})  "
+              f"shown / held {shown / held:6.2f}{'' if shown / held <= 2 else '  (OVER the bound <= 2)'}")
     return 0
 
 
