@@ -75,9 +75,9 @@ bool labels_match(const CommandGrant& grant, std::string_view window, std::strin
 }  // namespace
 
 std::optional<std::vector<const CommandGrant*>> AccessControl::lookup(std::string_view key,
-                                                               const std::function<std::string()>& window_label,
-                                                               std::string_view webview_label,
-                                                               const CallOrigin& origin) const {
+                                                                      const std::function<std::string()>& window_label,
+                                                                      std::string_view webview_label,
+                                                                      const CallOrigin& origin) const {
     std::lock_guard guard(lock_);
     if (auto denied = table_.denied.find(key); denied != table_.denied.end()) {
         for (const auto& grant : denied->second)
@@ -88,7 +88,8 @@ std::optional<std::vector<const CommandGrant*>> AccessControl::lookup(std::strin
     const std::string window = window_label();
     std::vector<const CommandGrant*> kept;
     for (const auto& grant : allowed->second)
-        if (context_matches(grant.context, origin) && labels_match(grant, window, webview_label)) kept.push_back(&grant);
+        if (context_matches(grant.context, origin) && labels_match(grant, window, webview_label))
+            kept.push_back(&grant);
     if (kept.empty()) return std::nullopt;
     return kept;
 }

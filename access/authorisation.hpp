@@ -62,8 +62,9 @@ public:
     // The grants that let this call run (they live as long as this object), or nothing.
     // `window_label` is read under the lock.
     std::optional<std::vector<const CommandGrant*>> lookup(std::string_view key,
-                                                    const std::function<std::string()>& window_label,
-                                                    std::string_view webview_label, const CallOrigin& origin) const;
+                                                           const std::function<std::string()>& window_label,
+                                                           std::string_view webview_label,
+                                                           const CallOrigin& origin) const;
     bool app_manifest() const;
 
 private:

@@ -73,7 +73,8 @@ int small_json_call() {
     auto& b = bench();
     int status = 0;
     // Building the request counts too: a backend builds one for every call.
-    b.shell->on_scheme_request("main", b.request("application/json", body), [&](SchemeResponse r) { status = r.status; });
+    b.shell->on_scheme_request("main", b.request("application/json", body),
+                               [&](SchemeResponse r) { status = r.status; });
     return status;
 }
 

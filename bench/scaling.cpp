@@ -187,8 +187,7 @@ std::vector<Figure> figures() {
              core.call("plugin:menu|items", menu_target(core.held));
              return n;
          }},
-        {"calls in flight, per call of N", listeners,
-         [](Core&, int) {},
+        {"calls in flight, per call of N", listeners, [](Core&, int) {},
          [](Core& core, int n) {
              auto done = std::make_shared<int>(0);
              for (int i = 0; i < n; ++i) core.send("plugin:window|title", Json::object(), done);

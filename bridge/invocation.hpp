@@ -37,8 +37,8 @@ public:
     Responder() = default;
     // `send(Reply)`: the state and the sender share one allocation.
     template <class Send>
-        requires(!std::same_as<std::remove_cvref_t<Send>, Responder>)
-    explicit Responder(Send send) : state_(std::make_shared<StateOf<Send>>(std::move(send))) {}
+    requires(!std::same_as<std::remove_cvref_t<Send>, Responder>) explicit Responder(Send send)
+        : state_(std::make_shared<StateOf<Send>>(std::move(send))) {}
 
     void operator()(Reply reply) const {
         if (state_ && !state_->done.exchange(true)) state_->send(std::move(reply));

@@ -51,7 +51,6 @@ public:
     const InvokeKey& invoke_key() const { return key_; }
 
 private:
-
     InvokeKey key_;
     OriginClassifier origins_;
     AccessControl access_;

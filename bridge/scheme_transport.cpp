@@ -191,8 +191,9 @@ void serve(const Router& router, std::string_view webview, SchemeRequest request
     if (!call) return respond(failure(call.error()));
     auto caller = router.windows().caller(webview);
     if (!caller) return respond(failure(webview_gone));
-    router.invoke_admitted(webview, *caller, std::move(*call),
-                           Responder([respond = std::move(respond)](Reply result) { respond(reply(std::move(result))); }));
+    router.invoke_admitted(webview, *caller, std::move(*call), Responder([respond = std::move(respond)](Reply result) {
+                               respond(reply(std::move(result)));
+                           }));
 }
 
 }  // namespace vornex::scheme

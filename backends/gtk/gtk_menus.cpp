@@ -33,9 +33,10 @@ struct ShownMenus {
                std::vector<std::pair<const MenuNode*, GtkWidget*>> items) {
         auto alive = std::make_shared<bool>(true);
         g_signal_connect_data(
-            shell, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) { **static_cast<std::shared_ptr<bool>*>(p) = false; }),
-            new std::shared_ptr<bool>(alive), [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<bool>*>(p); },
-            GConnectFlags{});
+            shell, "destroy",
+            G_CALLBACK(+[](GtkWidget*, gpointer p) { **static_cast<std::shared_ptr<bool>*>(p) = false; }),
+            new std::shared_ptr<bool>(alive),
+            [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<bool>*>(p); }, GConnectFlags{});
         shells.push_back({node, shell, std::move(items), std::move(alive)});
     }
     void forget_destroyed() {
@@ -245,7 +246,7 @@ void destroy_when_idle(GtkMenuShell* shell, gpointer) {
 struct Builder {
     GtkPlatform& platform;
     std::string window;
-    GtkAccelGroup* accel_group;  // null for context menus: shortcuts are only shown there
+    GtkAccelGroup* accel_group;   // null for context menus: shortcuts are only shown there
     ShownMenus* shown = nullptr;  // where a bar keeps its shells; null for context menus
 
     GtkWidget* menu_of(const std::shared_ptr<MenuNode>& parent) {
@@ -360,8 +361,7 @@ void sync_children(Builder& builder, ShownShell& shown, const MenuNode& node) {
         gtk_widget_show_all(item);
         added.emplace_back(children[i].get(), item);
     }
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(start),
-                items.end() - static_cast<std::ptrdiff_t>(end));
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(start), items.end() - static_cast<std::ptrdiff_t>(end));
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(start), added.begin(), added.end());
 }
 

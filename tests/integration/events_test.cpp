@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "events/emit.hpp"
-#include "events/listener_registry.hpp"
 #include "events/listen_target.hpp"
+#include "events/listener_registry.hpp"
 #include "tests/integration/bridge_test_support.hpp"
 #include "tests/support/expected_matchers.hpp"
 
@@ -98,14 +98,14 @@ TEST(ListenerRegistry, CountsEachWebviewsListenersThroughAddsAndRemovals) {
         std::size_t main_after, other_after;
     };
     const std::vector<Step> steps = {
-        {"main", "odd", 2, 7, 1},    // 2 listens to "even": nothing goes
-        {"main", "none", 1, 7, 1},   // an event nobody listens to
-        {"main", "odd", 99, 7, 1},   // an id nobody holds
-        {"main", "odd", 8, 7, 1},    // another web view's listener
-        {"other", "odd", 1, 7, 1},   // and the other way round
-        {"main", "odd", 1, 6, 1},  {"main", "odd", 1, 6, 1}, {"main", "even", 2, 5, 1}, {"main", "odd", 7, 4, 1},
-        {"main", "even", 4, 3, 1}, {"main", "even", 6, 2, 1}, {"main", "odd", 3, 1, 1},  {"other", "odd", 8, 1, 0},
-        {"main", "odd", 5, 0, 0},
+        {"main", "odd", 2, 7, 1},   // 2 listens to "even": nothing goes
+        {"main", "none", 1, 7, 1},  // an event nobody listens to
+        {"main", "odd", 99, 7, 1},  // an id nobody holds
+        {"main", "odd", 8, 7, 1},   // another web view's listener
+        {"other", "odd", 1, 7, 1},  // and the other way round
+        {"main", "odd", 1, 6, 1},  {"main", "odd", 1, 6, 1},  {"main", "even", 2, 5, 1},
+        {"main", "odd", 7, 4, 1},  {"main", "even", 4, 3, 1}, {"main", "even", 6, 2, 1},
+        {"main", "odd", 3, 1, 1},  {"other", "odd", 8, 1, 0}, {"main", "odd", 5, 0, 0},
     };
     for (const auto& [webview, event, id, main_after, other_after] : steps) {
         registry.remove(webview, event, id);

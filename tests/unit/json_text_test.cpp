@@ -14,21 +14,40 @@ namespace {
 std::string typed(const Json& value) {
     std::string out = value.dump() + " /";
     if (value.is_object())
-        for (const auto& [key, member] : value.items()) out += " " + key + ":" + member.type_name() +
-                                                             (member.is_number_unsigned() ? "u" : "");
+        for (const auto& [key, member] : value.items())
+            out += " " + key + ":" + member.type_name() + (member.is_number_unsigned() ? "u" : "");
     return out;
 }
 
 TEST(ReadJson, AnswersWhatTheGeneralParserAnswers) {
     const std::vector<std::string> texts = {
         // flat objects
-        "{}", R"({"a":1})", R"({"label":"main","id":3,"on":true,"off":false,"none":null})",
-        R"({"n":-42})", R"({"n":0})", R"({"n":999999999999999999})", R"({"s":""})",
-        R"({"s":"a b ~ { } [ ] , :"})", R"({"b":2,"a":1})",
+        "{}",
+        R"({"a":1})",
+        R"({"label":"main","id":3,"on":true,"off":false,"none":null})",
+        R"({"n":-42})",
+        R"({"n":0})",
+        R"({"n":999999999999999999})",
+        R"({"s":""})",
+        R"({"s":"a b ~ { } [ ] , :"})",
+        R"({"b":2,"a":1})",
         // near-flat texts that the general parser must decide
-        R"({"n":9999999999999999999})", R"({"n":99999999999999999999})", R"({"n":1.5})", R"({"n":1e3})",
-        R"({"n":-0})", R"({"s":"\u00e9"})", R"({"s":"\"q\""})", "{\"s\":\"\xC3\xA9\"}", R"({ "a": 1 })",
-        R"({"a":1,"a":2})", R"({"o":{"x":1}})", R"({"l":[1,2]})", R"({"a":1} )", "[1]", "7", R"("x")",
+        R"({"n":9999999999999999999})",
+        R"({"n":99999999999999999999})",
+        R"({"n":1.5})",
+        R"({"n":1e3})",
+        R"({"n":-0})",
+        R"({"s":"\u00e9"})",
+        R"({"s":"\"q\""})",
+        "{\"s\":\"\xC3\xA9\"}",
+        R"({ "a": 1 })",
+        R"({"a":1,"a":2})",
+        R"({"o":{"x":1}})",
+        R"({"l":[1,2]})",
+        R"({"a":1} )",
+        "[1]",
+        "7",
+        R"("x")",
     };
     for (const auto& text : texts) {
         auto read = read_json(text);
@@ -39,8 +58,17 @@ TEST(ReadJson, AnswersWhatTheGeneralParserAnswers) {
 
 TEST(ReadJson, ReportsTheGeneralParsersErrorForTextsThatLookFlat) {
     const std::vector<std::string> texts = {
-        "{", R"({"a":})", R"({"a":1,})", R"({"a":01})", R"({"a":-})", R"({"a":1}x)", R"({"a":tru})",
-        R"({"a" 1})", "{\"a\":\"\x01\"}", R"({"a":"unterminated})", "",
+        "{",
+        R"({"a":})",
+        R"({"a":1,})",
+        R"({"a":01})",
+        R"({"a":-})",
+        R"({"a":1}x)",
+        R"({"a":tru})",
+        R"({"a" 1})",
+        "{\"a\":\"\x01\"}",
+        R"({"a":"unterminated})",
+        "",
     };
     for (const auto& text : texts) {
         auto read = read_json(text);

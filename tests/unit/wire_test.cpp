@@ -39,10 +39,12 @@ TEST(PercentDecode, DecodesAndReplacesIllFormedUtf8) {
         {"100%", "100%"},
         {"%zz%4", "%zz%4"},
         {"%C3%A9t%C3%A9", "\xC3\xA9t\xC3\xA9"},
-        {"\xC3\xA9", "\xC3\xA9"},                  // a literal well-formed sequence stays
-        {"a%FFb", "a\xEF\xBF\xBD" "b"},            // an encoded stray byte becomes U+FFFD
-        {"a\xC3", "a\xEF\xBF\xBD"},                // so does a literal truncated one
-        {"%E2%82", "\xEF\xBF\xBD"},                // a maximal subpart is one U+FFFD
+        {"\xC3\xA9", "\xC3\xA9"},  // a literal well-formed sequence stays
+        {"a%FFb",
+         "a\xEF\xBF\xBD"
+         "b"},                       // an encoded stray byte becomes U+FFFD
+        {"a\xC3", "a\xEF\xBF\xBD"},  // so does a literal truncated one
+        {"%E2%82", "\xEF\xBF\xBD"},  // a maximal subpart is one U+FFFD
     };
     for (const auto& [text, decoded] : cases) EXPECT_EQ(percent_decode_lossy(text), decoded) << text;
 }
