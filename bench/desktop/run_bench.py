@@ -217,7 +217,7 @@ def main():
     parser.add_argument("--flight-calls", type=int, default=1000)
     parser.add_argument("--flight-runs", type=int, default=6)
     parser.add_argument("--menu-sizes", default="1,100,1000,9000")
-    parser.add_argument("--menu-appends", type=int, default=10)
+    parser.add_argument("--menu-appends", type=int, default=100)
     args = parser.parse_args()
 
     names = json.loads(pathlib.Path(args.names).read_text())
