@@ -88,7 +88,7 @@ bool labels_match(const CommandGrant& grant, std::string_view window, std::strin
 
 }  // namespace
 
-std::expected<std::vector<CommandGrant>, RefusalReason> AccessControl::lookup(
+std::expected<std::vector<const CommandGrant*>, RefusalReason> AccessControl::lookup(
     std::string_view key, const std::function<std::string()>& window_label, std::string_view webview_label,
     const CallOrigin& origin) const {
     std::lock_guard guard(lock_);
@@ -99,12 +99,12 @@ std::expected<std::vector<CommandGrant>, RefusalReason> AccessControl::lookup(
     auto allowed = table_.allowed.find(key);
     if (allowed == table_.allowed.end()) return std::unexpected(RefusalReason::KeyNotGranted);
     const std::string window = window_label();
-    std::vector<CommandGrant> kept;
+    std::vector<const CommandGrant*> kept;
     bool context_matched = false;
     for (const auto& grant : allowed->second) {
         if (!context_matches(grant.context, origin)) continue;
         context_matched = true;
-        if (labels_match(grant, window, webview_label)) kept.push_back(grant);
+        if (labels_match(grant, window, webview_label)) kept.push_back(&grant);
     }
     if (!kept.empty()) return kept;
     // A remote page fails on its origin even where the labels would not have matched either:

@@ -70,12 +70,11 @@ class AccessControl {
 public:
     explicit AccessControl(AccessTable table) : table_(std::move(table)) {}
 
-    // The grants that let this call run, or why there are none. `window_label` is read under the
-    // lock.
-    std::expected<std::vector<CommandGrant>, RefusalReason> lookup(std::string_view key,
-                                                                   const std::function<std::string()>& window_label,
-                                                                   std::string_view webview_label,
-                                                                   const CallOrigin& origin) const;
+    // The grants that let this call run (entries of the table, which live as long as this
+    // object), or why there are none. `window_label` is read under the lock.
+    std::expected<std::vector<const CommandGrant*>, RefusalReason> lookup(
+        std::string_view key, const std::function<std::string()>& window_label, std::string_view webview_label,
+        const CallOrigin& origin) const;
     bool app_manifest() const;
 
 private:

@@ -1,5 +1,7 @@
 // The bridge's cost: one small JSON call through the whole core, and a large raw body through the
-// scheme transport, each against a baseline measured in the same run.
+// scheme transport, each against a baseline measured in the same run. The small call is also
+// counted in instructions (under callgrind, when valgrind is installed), which a busy machine
+// leaves unchanged.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <memory>
 
 #include "backends/headless/headless_platform.hpp"
+#include "instructions.hpp"
 #include "shell/builder.hpp"
 #include "support/format.hpp"
 #include "vornex/names.hpp"
@@ -59,26 +62,47 @@ struct Figures {
 
 constexpr std::size_t large_body = 16 * 1024 * 1024;
 // What one small call may cost, request checks to reply, in CPU time.
-constexpr double call_bound_ns = 2000;
+constexpr double call_bound_ns = 1000;
+
+// What one small call may cost, in instructions.
+constexpr double call_bound_instructions = 15000;
+
+// One small JSON call, request to reply; the status it got.
+int small_json_call() {
+    static const Bytes body{'{', '"', 'a', '"', ':', '1', '}'};
+    auto& b = bench();
+    int status = 0;
+    // Building the request counts too: a backend builds one for every call.
+    b.shell->on_scheme_request("main", b.request("application/json", body),
+                               [&](SchemeResponse r) { status = r.status; });
+    return status;
+}
 
 void SmallJsonCall(benchmark::State& state) {
-    auto& b = bench();
-    const Bytes body{'{', '"', 'a', '"', ':', '1', '}'};
     int status = 0;
     for (auto _ : state) {
-        // Building the request counts too: a backend builds one for every call.
-        b.shell->on_scheme_request("main", b.request("application/json", body),
-                                   [&](SchemeResponse r) { status = r.status; });
+        status = small_json_call();
         benchmark::DoNotOptimize(status);
     }
     if (status != 200) state.SkipWithError("the call failed");
 }
 
-void MapLookupBaseline(benchmark::State& state) {
+struct LookupTable {
     std::map<std::string, int, std::less<>> table;
-    for (int i = 0; i < 88; ++i) table.emplace(fmt::format("plugin:ns{}|command_{}", i % 9, i), i);
     const std::string key = "plugin:ns4|command_40";
-    for (auto _ : state) benchmark::DoNotOptimize(table.find(key));
+    LookupTable() {
+        for (int i = 0; i < 88; ++i) table.emplace(fmt::format("plugin:ns{}|command_{}", i % 9, i), i);
+    }
+};
+
+const LookupTable& lookup_table() {
+    static const LookupTable instance;
+    return instance;
+}
+
+void MapLookupBaseline(benchmark::State& state) {
+    const auto& t = lookup_table();
+    for (auto _ : state) benchmark::DoNotOptimize(t.table.find(t.key));
 }
 
 void LargeRawBody(benchmark::State& state) {
@@ -132,6 +156,14 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A child run under callgrind: one figure's code, counted.
+    if (argc == 3 && std::string_view(argv[1]) == "--count") {
+        const std::string_view figure = argv[2];
+        if (figure == "call") bench::count_calls([] { benchmark::DoNotOptimize(small_json_call()); });
+        if (figure == "lookup")
+            bench::count_calls([] { benchmark::DoNotOptimize(lookup_table().table.find(lookup_table().key)); });
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -141,6 +173,16 @@ int main(int argc, char** argv) {
             "small JSON call: {:.2f} of the {:.0f} ns bound ({:.0f} ns CPU per call) (target <= 1), {:.1f}x one "
             "map lookup\n",
             figures.call_ns / call_bound_ns, call_bound_ns, figures.call_ns, figures.call_ns / figures.lookup_ns);
+    auto call_instructions = bench::instructions_per_call(argv[0], "call");
+    auto lookup_instructions = bench::instructions_per_call(argv[0], "lookup");
+    if (call_instructions && lookup_instructions)
+        fmt::print(
+            "small JSON call: {:.2f} of the {:.0f} instruction bound ({:.0f} instructions per call, callgrind) "
+            "(target <= 1), {:.1f}x one map lookup\n",
+            *call_instructions / call_bound_instructions, call_bound_instructions, *call_instructions,
+            *call_instructions / *lookup_instructions);
+    else
+        fmt::print("small JSON call: instructions not counted (valgrind is not installed)\n");
     if (figures.raw_bytes_per_second > 0 && figures.memcpy_bytes_per_second > 0)
         fmt::print("16 MiB raw body: {:.2f} of memcpy speed (CPU time) (target >= 0.5)\n",
                    figures.raw_bytes_per_second / figures.memcpy_bytes_per_second);

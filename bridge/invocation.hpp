@@ -14,11 +14,13 @@
 //         });
 //     }
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "bridge/reply.hpp"
@@ -33,7 +35,10 @@ namespace vornex {
 class Responder {
 public:
     Responder() = default;
-    explicit Responder(std::function<void(Reply)> send) : state_(std::make_shared<State>(std::move(send))) {}
+    // `send(Reply)`: the state and the sender share one allocation.
+    template <class Send>
+    requires(!std::same_as<std::remove_cvref_t<Send>, Responder>) explicit Responder(Send send)
+        : state_(std::make_shared<StateOf<Send>>(std::move(send))) {}
 
     void operator()(Reply reply) const {
         if (state_ && !state_->done.exchange(true)) state_->send(std::move(reply));
@@ -41,9 +46,15 @@ public:
 
 private:
     struct State {
-        explicit State(std::function<void(Reply)> s) : send(std::move(s)) {}
-        std::function<void(Reply)> send;
+        virtual ~State() = default;
+        virtual void send(Reply reply) = 0;
         std::atomic<bool> done{false};
+    };
+    template <class Send>
+    struct StateOf final : State {
+        explicit StateOf(Send s) : sender(std::move(s)) {}
+        void send(Reply reply) override { sender(std::move(reply)); }
+        Send sender;
     };
     std::shared_ptr<State> state_;
 };
@@ -58,7 +69,7 @@ struct Invocation {
     url::Url page_url;           // the origin (scheme transport) or URL (post-message) of the caller
     Payload body;
     HttpHeaders headers;
-    std::vector<CommandGrant> grants;
+    std::vector<const CommandGrant*> grants;  // the allow-list's own entries, which outlive every call
     Responder respond;
 
     Args args() const { return Args(word, body); }

@@ -58,9 +58,92 @@ std::optional<std::string> too_large(std::string_view text) {
     return std::nullopt;
 }
 
+// Most bodies are one flat object of short plain members, `{"label":"main","id":3}`, which the
+// general parser takes thousands of instructions to read. This reads exactly that shape, no
+// whitespace, keys and strings of printable ASCII without escapes, integers of at most 18 digits,
+// true, false and null, each key once, into the value the general parser makes of it (a
+// non-negative integer unsigned, a negative one signed). Anything else is nothing, and goes to the
+// general parser, which decides its value or its error. Only short texts are tried: the check for
+// a repeated key is linear in the members read.
+constexpr std::size_t flat_object_max_bytes = 256;
+
+class FlatObjectReader {
+public:
+    explicit FlatObjectReader(std::string_view text) : text_(text) {}
+
+    std::optional<Json> read() {
+        if (text_.size() > flat_object_max_bytes || !take('{')) return std::nullopt;
+        Json object = Json::object();
+        if (take('}')) return at_end() ? std::optional<Json>(std::move(object)) : std::nullopt;
+        do {
+            auto key = plain_string();
+            if (!key || !take(':') || object.contains(*key)) return std::nullopt;
+            auto value = scalar();
+            if (!value) return std::nullopt;
+            object.emplace(std::string(*key), std::move(*value));
+        } while (take(','));
+        if (!take('}') || !at_end()) return std::nullopt;
+        return object;
+    }
+
+private:
+    bool at_end() const { return at_ == text_.size(); }
+    bool take(char c) {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    bool take_word(std::string_view word) {
+        if (!text_.substr(at_).starts_with(word)) return false;
+        at_ += word.size();
+        return true;
+    }
+    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+    std::optional<std::string_view> plain_string() {
+        if (!take('"')) return std::nullopt;
+        const std::size_t start = at_;
+        for (; at_ < text_.size(); ++at_) {
+            const char c = text_[at_];
+            if (c == '"') return text_.substr(start, at_++ - start);
+            if (c < 0x20 || c > 0x7E || c == '\\') return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Json> scalar() {
+        if (at_ == text_.size()) return std::nullopt;
+        const char c = text_[at_];
+        if (c == '"') {
+            auto text = plain_string();
+            return text ? std::optional<Json>(std::string(*text)) : std::nullopt;
+        }
+        if (take_word("true")) return Json(true);
+        if (take_word("false")) return Json(false);
+        if (take_word("null")) return Json(nullptr);
+        const bool negative = take('-');
+        const std::size_t start = at_;
+        while (at_ < text_.size() && is_digit(text_[at_])) ++at_;
+        const std::size_t digits = at_ - start;
+        // No leading zeros, no "-0", and what follows must end the number.
+        if (digits == 0 || digits > 18 || (text_[start] == '0' && (digits > 1 || negative))) return std::nullopt;
+        if (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '}') return std::nullopt;
+        std::uint64_t value = 0;
+        for (std::size_t i = start; i < at_; ++i) value = value * 10 + static_cast<std::uint64_t>(text_[i] - '0');
+        if (negative) return Json(-static_cast<std::int64_t>(value));
+        return Json(value);
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
 }  // namespace
 
 std::expected<Json, std::string> read_json(std::string_view text) {
+    if (auto flat = FlatObjectReader(text).read()) return std::move(*flat);
     if (auto fault = too_large(text)) return std::unexpected(std::move(*fault));
     try {
         return Json::parse(text);
@@ -70,6 +153,8 @@ std::expected<Json, std::string> read_json(std::string_view text) {
 }
 
 std::expected<std::string, std::string> write_json(const Json& value) {
+    // Most commands that change something answer null: its text without the serializer.
+    if (value.is_null()) return std::string("null");
     try {
         return value.dump();
     } catch (const Json::exception& e) {

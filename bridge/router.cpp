@@ -44,7 +44,9 @@ const CommandNamespace* Router::find(std::string_view name) const {
 
 void Router::invoke(std::string_view webview, BridgeRequest request, std::function<void(Reply)> reply) const {
     if (!admits_key(request.invoke_key)) return;
-    dispatch(webview, std::move(request), std::move(reply));
+    // A web view the registry does not know calls from no window and no document.
+    invoke_admitted(webview, windows_.caller(webview).value_or(WindowRegistry::Caller{}), std::move(request),
+                    Responder(std::move(reply)));
 }
 
 bool Router::admits_key(std::string_view key) const {
@@ -53,13 +55,14 @@ bool Router::admits_key(std::string_view key) const {
     return false;
 }
 
-void Router::dispatch(std::string_view webview, BridgeRequest request, std::function<void(Reply)> reply) const {
+void Router::invoke_admitted(std::string_view webview, const WindowRegistry::Caller& caller, BridgeRequest request,
+                             Responder reply) const {
     const auto split = split_command(request.command);
     const bool checked = split.namespaced || access_.app_manifest();
-    std::vector<CommandGrant> grants;
+    std::vector<const CommandGrant*> grants;
     if (checked && request.command != names::channel_fetch_command) {
         auto origin = origins_.classify(request.page_url);
-        auto window_label = [&] { return windows_.window_of(webview).value_or(std::string()); };
+        auto window_label = [&] { return caller.window; };
         auto found = access_.lookup(request.command, window_label, webview, origin);
         if (!found) {
             if (refusals_)
@@ -80,14 +83,14 @@ void Router::dispatch(std::string_view webview, BridgeRequest request, std::func
     call.word = std::string(split.word);  // before the command that `split` points into moves
     call.command = std::move(request.command);
     call.webview_label = std::string(webview);
-    call.window_label = windows_.window_of(webview).value_or(std::string());
-    call.document = current_page(windows_, webview).document;
+    call.window_label = caller.window;
+    call.document = caller.document;
     call.document_token = std::move(request.document_token);
     call.page_url = std::move(request.page_url);
     call.body = std::move(request.body);
     call.headers = std::move(request.headers);
     call.grants = std::move(grants);
-    call.respond = Responder(std::move(reply));
+    call.respond = std::move(reply);
     if (command->runs_on == RunsOn::Worker) {
         const auto cost = payload_size(call.body);
         auto respond = call.respond;

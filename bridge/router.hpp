@@ -52,6 +52,9 @@ public:
     // One call from the page. The caller has found the sending web view. A call with a wrong key
     // is dropped: `reply` never runs.
     void invoke(std::string_view webview, BridgeRequest request, std::function<void(Reply)> reply) const;
+    // A call whose key the transport has already admitted, from `webview` as `caller` found it.
+    void invoke_admitted(std::string_view webview, const WindowRegistry::Caller& caller, BridgeRequest request,
+                         Responder reply) const;
 
     // Whether a page at `page` counts as the application's own (an asset page, the application's
     // origin or a scheme it registered).
@@ -62,8 +65,6 @@ public:
     const InvokeKey& invoke_key() const { return key_; }
 
 private:
-    void dispatch(std::string_view webview, BridgeRequest request, std::function<void(Reply)> reply) const;
-
     InvokeKey key_;
     OriginClassifier origins_;
     AccessControl access_;

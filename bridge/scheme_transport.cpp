@@ -103,7 +103,6 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     auto key = request.headers.get(names::invoke_key_header);
     if (!key) return std::unexpected(missing_header(names::invoke_key_header));
     if (!wire::is_visible_ascii(*key)) return std::unexpected(header_not_text("invoke key"));
-    out.invoke_key = std::string(*key);
 
     // 4. The page's origin.
     auto origin = request.headers.get("Origin");
@@ -197,16 +196,19 @@ void serve(const Router& router, std::string_view webview, SchemeRequest request
     }
     if (request.method != "POST") return respond(method_not_allowed());
     // A wrong key is dropped before the body is read; a missing or unreadable one is reported by
-    // the checks below, in their order, which end before the body too.
+    // the checks below, in their order, which end before the body too. The key is compared here
+    // only: a call that gets past `read_request` carries this admitted key.
     if (auto key = request.headers.get(names::invoke_key_header); key && wire::is_visible_ascii(*key)) {
         if (!router.admits_key(*key)) return respond(dropped());
         if (request.read_body) std::exchange(request.read_body, nullptr)(request);
     }
     auto call = read_request(request);
     if (!call) return respond(failure(call.error()));
-    if (!router.windows().window_of(webview)) return respond(failure(webview_gone));
-    router.invoke(webview, std::move(*call),
-                  [respond = std::move(respond)](Reply result) { respond(reply(std::move(result))); });
+    auto caller = router.windows().caller(webview);
+    if (!caller) return respond(failure(webview_gone));
+    router.invoke_admitted(webview, *caller, std::move(*call), Responder([respond = std::move(respond)](Reply result) {
+                               respond(reply(std::move(result)));
+                           }));
 }
 
 }  // namespace vornex::scheme

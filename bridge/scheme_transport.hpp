@@ -18,7 +18,8 @@ inline constexpr std::string_view webview_gone = "failed to acquire webview refe
 inline constexpr std::string_view preflight_refused = "origin not allowed";
 
 // The request checks, in order; the first that fails gives the message of a 500 reply. The body is
-// moved out of `request`, never copied.
+// moved out of `request`, never copied. The invoke key is checked to be there and readable, not
+// compared or kept: `serve` compares it before anything else is read.
 std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request);
 
 // The HTTP form of a handler's result.

@@ -1,6 +1,7 @@
 #include "bridge/wire.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "bridge/bridge_request.hpp"
 #include "support/format.hpp"
@@ -69,7 +70,19 @@ std::optional<std::string> command_of_request_url(std::string_view url) {
 }
 
 bool is_visible_ascii(std::string_view text) {
-    return std::ranges::all_of(text, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+    auto visible = [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); };
+    // Eight bytes at a time: none below 0x20 and none above 0x7E (the usual bit tricks, exact for
+    // these bounds). A block that holds a tab, or fails, is looked at byte by byte.
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + at, 8);
+        const std::uint64_t below = (w - ones * 0x20) & ~w & highs;
+        const std::uint64_t above = ((w + ones * (127 - 0x7E)) | w) & highs;
+        if ((below | above) != 0 && !std::ranges::all_of(text.substr(at, 8), visible)) return false;
+    }
+    return std::ranges::all_of(text.substr(at), visible);
 }
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
@@ -87,18 +100,20 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 std::string percent_decode_lossy(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
+    unsigned char any_high = 0;  // any byte above 0x7F: only then can the result be ill-formed
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
+        char c = text[i];
+        if (c == '%' && i + 2 < text.size()) {
             int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
-                bytes.push_back(static_cast<char>(hi * 16 + lo));
+                c = static_cast<char>(hi * 16 + lo);
                 i += 2;
-                continue;
             }
         }
-        bytes.push_back(text[i]);
+        any_high |= static_cast<unsigned char>(c) & 0x80;
+        bytes.push_back(c);
     }
-    if (utf8::is_valid_utf8(bytes)) return bytes;
+    if (!any_high || utf8::is_valid_utf8(bytes)) return bytes;
     return utf8::to_text_lossy(bytes);
 }
 

@@ -31,7 +31,8 @@ public:
     // web view's listeners, whose ids it may well guess.
     void remove(std::string_view webview, std::string_view event, std::uint32_t id);
     void remove_webview(std::string_view webview);
-    // The listeners that `webview` holds, of every event.
+    // The listeners that `webview` holds, of every event; kept as a count, so that the per-page
+    // limit costs the same however many listeners are held.
     std::size_t count(std::string_view webview) const;
 
     // True when a listener of `event` aims at the window `window` itself (Window or WebviewWindow).
@@ -47,11 +48,14 @@ public:
 
 private:
     using Listeners = std::vector<PageListener>;
-    using ByEvent = std::map<std::string, Listeners, std::less<>>;
+    struct WebviewListeners {
+        std::map<std::string, Listeners, std::less<>> by_event;
+        std::size_t count = 0;  // of all events
+    };
 
     std::atomic<std::uint32_t> next_id_{0};
     mutable std::mutex lock_;
-    std::map<std::string, ByEvent, std::less<>> webviews_;
+    std::map<std::string, WebviewListeners, std::less<>> webviews_;
 };
 
 }  // namespace vornex

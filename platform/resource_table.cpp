@@ -22,6 +22,10 @@ std::string resource_table_bytes_full() {
 
 std::expected<ResourceId, std::string> ResourceTable::add(std::shared_ptr<Resource> object) {
     std::lock_guard guard(lock_);
+    return add_locked(std::move(object));
+}
+
+std::expected<ResourceId, std::string> ResourceTable::add_locked(std::shared_ptr<Resource> object) {
     if (entries_.size() >= limits::resources_per_table) return std::unexpected(resource_table_full());
     auto filed = filings_.find(object.get());
     if (filed == filings_.end()) {

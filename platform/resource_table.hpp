@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornex {
 
@@ -44,6 +45,20 @@ public:
     // when a new object would take its bytes past theirs (an object filed already costs no more
     // bytes).
     std::expected<ResourceId, std::string> add(std::shared_ptr<Resource> object);
+    // `add` of each object in turn under one hold of the lock: their ids in order, or the error of
+    // the first refused (those before it stay filed).
+    template <class T>
+    std::expected<std::vector<ResourceId>, std::string> add_all(const std::vector<std::shared_ptr<T>>& objects) {
+        std::vector<ResourceId> ids;
+        ids.reserve(objects.size());
+        std::lock_guard guard(lock_);
+        for (const auto& object : objects) {
+            auto id = add_locked(object);
+            if (!id) return std::unexpected(std::move(id.error()));
+            ids.push_back(*id);
+        }
+        return ids;
+    }
 
     // The entry under `id` if it is of `kind`.
     std::expected<std::shared_ptr<Resource>, std::string> find(ResourceId id, ResourceKind kind) const;
@@ -67,6 +82,7 @@ public:
     std::size_t held_bytes() const;
 
 private:
+    std::expected<ResourceId, std::string> add_locked(std::shared_ptr<Resource> object);  // lock held
     mutable std::mutex lock_;
     std::map<ResourceId, std::shared_ptr<Resource>> entries_;
     // How many ids each object is filed under.

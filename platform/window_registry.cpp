@@ -55,6 +55,14 @@ void WindowRegistry::add_window(const std::string& window, const std::string& we
     webview_tables_.insert_or_assign(webview, std::make_shared<ResourceTable>());
 }
 
+std::optional<WindowRegistry::Caller> WindowRegistry::caller(std::string_view webview) const {
+    std::lock_guard guard(lock_);
+    auto entry = std::ranges::find(webviews_, webview, &WebviewEntry::label);
+    if (entry == webviews_.end()) return std::nullopt;
+    auto document = documents_.find(webview);
+    return Caller{entry->window_label, document == documents_.end() ? 0 : document->second.id};
+}
+
 std::optional<Document> WindowRegistry::document(std::string_view webview) const {
     std::lock_guard guard(lock_);
     auto it = documents_.find(webview);

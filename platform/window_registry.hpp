@@ -50,6 +50,14 @@ public:
     // A window was created with its web view, which starts on `start_url`.
     void add_window(const std::string& window, const std::string& webview, const url::Url& start_url);
 
+    // What a call needs to know of the web view that sent it, read at once: its window and its
+    // current document. None for an unknown web view.
+    struct Caller {
+        std::string window;
+        std::uint64_t document = 0;
+    };
+    std::optional<Caller> caller(std::string_view webview) const;
+
     // The current document of `webview`; none for an unknown web view.
     std::optional<Document> document(std::string_view webview) const;
     // A new document committed in `webview` (a navigation, a reload, a restart after its renderer

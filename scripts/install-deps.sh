@@ -18,6 +18,8 @@ packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+    # instruction counts of the core benchmark (callgrind)
+    valgrind
     chromium
     clang-format clang-tidy-16
     # lint of the shell scripts (scripts/check-lint.sh)

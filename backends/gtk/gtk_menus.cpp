@@ -1,6 +1,12 @@
 // Menus: the portable menu model shown as a GtkMenuBar above the web view, or as a context menu.
-// Widgets are rebuilt from the model whenever it changes; the model stays the one truth.
+// The model stays the one truth. A menu bar keeps, for each menu shell it shows (the bar and each
+// submenu's menu), the model node and the item widget of each child in order; a change updates
+// only the widgets of the nodes it touched, once per turn of the loop, so that building a large
+// menu item by item costs the same whether it is shown or only held.
+#include <algorithm>
 #include <array>
+#include <deque>
+#include <set>
 #include <utility>
 
 #include "backends/gtk/gtk_platform.hpp"
@@ -8,6 +14,36 @@
 #include "platform/window_errors.hpp"
 
 namespace vornex::gtk {
+
+// One menu shell a bar shows: the node whose children it shows, and the widget of each child in
+// order. `alive` turns false when GTK destroys the shell (with the item above it, or the bar).
+struct ShownShell {
+    std::weak_ptr<MenuNode> node;
+    GtkWidget* shell = nullptr;
+    std::vector<std::pair<const MenuNode*, GtkWidget*>> items;
+    std::shared_ptr<bool> alive;
+};
+
+struct ShownMenus {
+    // A deque: building a submenu tracks its shell while another shell is being updated, and
+    // that one must stay where it is.
+    std::deque<ShownShell> shells;
+
+    void track(const std::shared_ptr<MenuNode>& node, GtkWidget* shell,
+               std::vector<std::pair<const MenuNode*, GtkWidget*>> items) {
+        auto alive = std::make_shared<bool>(true);
+        g_signal_connect_data(
+            shell, "destroy",
+            G_CALLBACK(+[](GtkWidget*, gpointer p) { **static_cast<std::shared_ptr<bool>*>(p) = false; }),
+            new std::shared_ptr<bool>(alive),
+            [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<bool>*>(p); }, GConnectFlags{});
+        shells.push_back({node, shell, std::move(items), std::move(alive)});
+    }
+    void forget_destroyed() {
+        std::erase_if(shells, [](const ShownShell& s) { return !*s.alive; });
+    }
+};
+
 namespace {
 
 constexpr std::string_view no_window = window_error_text(WindowError::NoWindow);
@@ -210,14 +246,25 @@ void destroy_when_idle(GtkMenuShell* shell, gpointer) {
 struct Builder {
     GtkPlatform& platform;
     std::string window;
-    GtkAccelGroup* accel_group;  // null for context menus: shortcuts are only shown there
+    GtkAccelGroup* accel_group;   // null for context menus: shortcuts are only shown there
+    ShownMenus* shown = nullptr;  // where a bar keeps its shells; null for context menus
 
-    GtkWidget* menu_of(const MenuNode& parent) {
+    GtkWidget* menu_of(const std::shared_ptr<MenuNode>& parent) {
         GtkWidget* menu = gtk_menu_new();
         if (accel_group) gtk_menu_set_accel_group(GTK_MENU(menu), accel_group);
-        for (const auto& child : parent.children())
-            if (GtkWidget* item = item_of(child)) gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+        fill(parent, menu);
         return menu;
+    }
+
+    // Appends the items of `parent`'s children to `shell`, and keeps the shell where bars do.
+    void fill(const std::shared_ptr<MenuNode>& parent, GtkWidget* shell) {
+        std::vector<std::pair<const MenuNode*, GtkWidget*>> items;
+        for (const auto& child : parent->children()) {
+            GtkWidget* item = item_of(child);
+            gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
+            items.emplace_back(child.get(), item);
+        }
+        if (shown) shown->track(parent, shell, std::move(items));
     }
 
     GtkWidget* item_of(const std::shared_ptr<MenuNode>& node) {
@@ -241,7 +288,9 @@ struct Builder {
         gtk_widget_set_sensitive(item, node->kind() == MenuKind::Predefined || node->enabled());
         if (node->kind() == MenuKind::Check) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node->checked());
         if (node->kind() == MenuKind::Submenu) {
-            gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu_of(*node));
+            // A submenu's item is updated in place, so that its menu stays: the label is kept.
+            g_object_set_data(G_OBJECT(item), "vornex-label", label);
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu_of(node));
             return item;
         }
         add_shortcut(*node, item, label);
@@ -278,16 +327,85 @@ void GtkPlatform::install_menu_bar(NativeWindow& w) {
         g_object_unref(w.accel_group);
         w.accel_group = nullptr;
     }
+    w.shown_menus = nullptr;
     const std::shared_ptr<MenuNode>& menu = menu_bars_.shown(w.label);
     if (!menu) return;
     w.accel_group = gtk_accel_group_new();
     gtk_window_add_accel_group(w.window, w.accel_group);
-    Builder builder{*this, w.label, w.accel_group};
+    w.shown_menus = std::make_shared<ShownMenus>();
+    Builder builder{*this, w.label, w.accel_group, w.shown_menus.get()};
     w.menu_bar = gtk_menu_bar_new();
-    for (const auto& child : menu->children())
-        if (GtkWidget* item = builder.item_of(child)) gtk_menu_shell_append(GTK_MENU_SHELL(w.menu_bar), item);
+    builder.fill(menu, w.menu_bar);
     gtk_box_pack_start(w.layout, w.menu_bar, FALSE, FALSE, 0);
     gtk_widget_show_all(w.menu_bar);
+}
+
+namespace {
+
+// `shell`'s items in line with its node's children: the common start and end stay, the widgets
+// between are replaced by those of the children now there.
+void sync_children(Builder& builder, ShownShell& shown, const MenuNode& node) {
+    const auto children = node.children();
+    auto& items = shown.items;
+    std::size_t start = 0;
+    while (start < items.size() && start < children.size() && items[start].first == children[start].get()) ++start;
+    std::size_t end = 0;
+    while (end < items.size() - start && end < children.size() - start &&
+           items[items.size() - 1 - end].first == children[children.size() - 1 - end].get())
+        ++end;
+    for (std::size_t i = start; i < items.size() - end; ++i) gtk_widget_destroy(items[i].second);
+    std::vector<std::pair<const MenuNode*, GtkWidget*>> added;
+    for (std::size_t i = start; i < children.size() - end; ++i) {
+        GtkWidget* item = builder.item_of(children[i]);
+        gtk_menu_shell_insert(GTK_MENU_SHELL(shown.shell), item, static_cast<gint>(i));
+        gtk_widget_show_all(item);
+        added.emplace_back(children[i].get(), item);
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(start), items.end() - static_cast<std::ptrdiff_t>(end));
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(start), added.begin(), added.end());
+}
+
+// The item at `index` of `shown` after its node changed: a submenu's label and state in place (its
+// menu follows its own changes), any other item built afresh where it was.
+void refresh_item(Builder& builder, ShownShell& shown, std::size_t index, const std::shared_ptr<MenuNode>& node) {
+    GtkWidget* old = shown.items[index].second;
+    if (node->kind() == MenuKind::Submenu) {
+        if (auto* label = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(old), "vornex-label")))
+            gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonic_label(node->text()).c_str());
+        gtk_widget_set_sensitive(old, node->enabled());
+        return;
+    }
+    gtk_widget_destroy(old);
+    GtkWidget* item = builder.item_of(node);
+    gtk_menu_shell_insert(GTK_MENU_SHELL(shown.shell), item, static_cast<gint>(index));
+    gtk_widget_show_all(item);
+    shown.items[index].second = item;
+}
+
+}  // namespace
+
+void GtkPlatform::update_menu_bars() {
+    std::vector<std::shared_ptr<MenuNode>> changed;
+    std::set<const MenuNode*> seen;
+    for (const auto& weak : std::exchange(changed_menus_, {}))
+        if (auto node = weak.lock(); node && seen.insert(node.get()).second) changed.push_back(std::move(node));
+    for (auto& [label, w] : windows_) {
+        if (!w->menu_bar || !w->shown_menus) continue;
+        auto& shown = *w->shown_menus;
+        Builder builder{*this, w->label, w->accel_group, &shown};
+        for (const auto& node : changed) {
+            // Shells tracked while this node's changes are applied are up to date already.
+            const std::size_t tracked = shown.shells.size();
+            for (std::size_t s = 0; s < tracked; ++s) {
+                if (!*shown.shells[s].alive) continue;
+                if (shown.shells[s].node.lock() == node) sync_children(builder, shown.shells[s], *node);
+                for (std::size_t i = 0; i < shown.shells[s].items.size(); ++i)
+                    if (*shown.shells[s].alive && shown.shells[s].items[i].first == node.get())
+                        refresh_item(builder, shown.shells[s], i, node);
+            }
+            shown.forget_destroyed();
+        }
+    }
 }
 
 WindowResult<std::shared_ptr<MenuNode>> GtkPlatform::set_window_menu(std::string_view label,
@@ -313,7 +431,7 @@ WindowResult<void> GtkPlatform::popup_menu(std::string_view label, std::shared_p
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window));
     if (!gdk) return std::unexpected(std::string(not_realized));
     Builder builder{*this, w->label, nullptr};
-    GtkWidget* popup = builder.menu_of(*menu);
+    GtkWidget* popup = builder.menu_of(menu);
     // The model stays alive as long as the menu shows it.
     g_object_set_data_full(G_OBJECT(popup), "vornex-menu", new std::shared_ptr<MenuNode>(std::move(menu)),
                            [](gpointer p) { delete static_cast<std::shared_ptr<MenuNode>*>(p); });
@@ -333,14 +451,14 @@ WindowResult<void> GtkPlatform::popup_menu(std::string_view label, std::shared_p
     return {};
 }
 
-void GtkPlatform::menu_changed(const std::shared_ptr<MenuNode>&) {
-    // Changes come in bursts (a page building a menu); one rebuild per turn of the loop.
-    if (rebuild_scheduled_) return;
-    rebuild_scheduled_ = true;
+void GtkPlatform::menu_changed(const std::shared_ptr<MenuNode>& node) {
+    // Changes come in bursts (a page building a menu); one update per turn of the loop.
+    changed_menus_.push_back(node);
+    if (update_scheduled_) return;
+    update_scheduled_ = true;
     post([this] {
-        rebuild_scheduled_ = false;
-        for (auto& [label, w] : windows_)
-            if (w->menu_bar) install_menu_bar(*w);
+        update_scheduled_ = false;
+        update_menu_bars();
     });
 }
 

@@ -49,6 +49,7 @@ struct DragState {
 };
 
 class GtkPlatform;
+struct ShownMenus;  // gtk_menus.cpp
 
 struct NativeWindow {
     GtkPlatform* platform = nullptr;
@@ -68,6 +69,7 @@ struct NativeWindow {
     DragState drag;
     GtkWidget* menu_bar = nullptr;  // what the window shows (menu_bars_.shown)
     GtkAccelGroup* accel_group = nullptr;
+    std::shared_ptr<ShownMenus> shown_menus;  // the bar's shells and items, by model node
 };
 
 class GtkPlatform : public Platform {
@@ -122,6 +124,8 @@ private:
     WebKitWebContext* context_for(const WebviewSetup& setup);
     void create_webview(const WebviewSetup& setup, NativeWindow& window);
     void install_menu_bar(NativeWindow& window);
+    // Brings the widgets of the nodes changed since the last turn in line with the model.
+    void update_menu_bars();
 
     PlatformDelegate* delegate_ = nullptr;
     std::thread::id main_thread_;
@@ -130,7 +134,8 @@ private:
     // One web context per data folder ("" for the ephemeral one); the schemes live on it.
     std::map<std::string, WebKitWebContext*> contexts_;
     MenuBars menu_bars_;
-    bool rebuild_scheduled_ = false;
+    bool update_scheduled_ = false;
+    std::vector<std::weak_ptr<MenuNode>> changed_menus_;  // since the last update
     int exit_code_ = 0;
     bool quit_requested_ = false;
 };

@@ -3,9 +3,15 @@
 both measured in this one run, under one Xvfb, loading the same page from this script's server at
 http://localhost:7006/. Prints the measurements and four ratios; it asserts nothing.
 
-  1. small invoke round trip: median per-call time of 2,000 sequential calls (40 batches of 50,
+  1. small invoke round trip: median per-call time of 8,000 sequential calls (16 batches of 500,
      timed in the page, after 1,000 calls of warm-up) of `plugin:app|version`, against bare
-     fetches to the minimal program's trivial `ipc` handler;
+     fetches to the minimal program's trivial `ipc` handler; a page timer's whole millisecond is
+     under 1 % of a batch of 500 (about 140 ms);
+     and the same calls with --flight-calls (1,000) in flight at once, per call (median of
+     --flight-runs batches);
+     and, in the shell alone, one item appended to a submenu of N items (--menu-sizes) of a menu
+     shown as the window's menu bar and of one only held, each per append (the mean of
+     --menu-appends), printed against the held menu and against N = 1;
   2. a raw reply of --raw-bytes (150 MB) through `invoke`, against the same bytes fetched from the
      minimal program's handler and read as a stream (median of --raw-runs calls each); and what
      the reply costs the shell's own process in memory, its peak RSS (VmHWM) minus its RSS just
@@ -158,7 +164,7 @@ class Launcher:
         peak RSS (kB)."""
         self.board.clear()
         self.config["startupOnly"] = False
-        out = {name: {"small": [], "raw": []} for name in programs}
+        out = {name: {"small": [], "flight": [], "raw": []} for name in programs}
         processes = {}
         with tempfile.TemporaryDirectory(prefix="vornex-bench-") as profile:
             try:
@@ -176,11 +182,15 @@ class Launcher:
                 for b in range(batches):
                     for name in programs:
                         out[name]["small"].append(step(name, f"small-{b}")["ms"])
+                for i in range(self.config["flightRuns"]):
+                    for name in programs:
+                        out[name]["flight"].append(step(name, f"flight-{i}")["ms"])
                 out["rss_before_raw_kb"] = status_kb(processes["shell"].pid, "VmRSS")
                 for i in range(raw_runs):
                     for name in programs:
                         out[name]["raw"].append(step(name, f"raw-{i}")["ms"])
                 out["peak_rss_kb"] = status_kb(processes["shell"].pid, "VmHWM")
+                out["menus"] = step("shell", "menus")
                 return out
             finally:
                 for process in processes.values():
@@ -204,10 +214,16 @@ def main():
     parser.add_argument("--launches", type=int, default=7)
     parser.add_argument("--sessions", type=int, default=2)
     parser.add_argument("--raw-runs", type=int, default=4)
+    parser.add_argument("--flight-calls", type=int, default=1000)
+    parser.add_argument("--flight-runs", type=int, default=6)
+    parser.add_argument("--menu-sizes", default="1,100,1000,9000")
+    parser.add_argument("--menu-appends", type=int, default=100)
     args = parser.parse_args()
 
     names = json.loads(pathlib.Path(args.names).read_text())
-    config = {"internals": names["internals_object"], "rawBytes": args.raw_bytes, "batches": 40, "batchSize": 50,
+    config = {"internals": names["internals_object"], "rawBytes": args.raw_bytes, "batches": 16, "batchSize": 500,
+              "flightCalls": args.flight_calls, "flightRuns": args.flight_runs,
+              "menuSizes": [int(n) for n in args.menu_sizes.split(",")], "menuAppends": args.menu_appends,
               "rawRuns": args.raw_runs, "startupOnly": True}
     os.sched_setaffinity(0, program_cpus()[1])  # the runner, its page server and the X server
     board = Board()
@@ -226,6 +242,7 @@ def main():
         sessions = [launcher.session(programs, config["batches"], args.raw_runs) for _ in range(args.sessions)]
         highest = max(sessions, key=lambda s: s["peak_rss_kb"])
         results = {name: {"small_ms": statistics.median(ms for s in sessions for ms in s[name]["small"]),
+                          "flight_ms": statistics.median(ms for s in sessions for ms in s[name]["flight"]),
                           "raw_ms": statistics.median(ms for s in sessions for ms in s[name]["raw"]),
                           "start_s": statistics.median(starts[name]), "pss_kb": statistics.median(memory[name])}
                    for name in programs}
@@ -240,6 +257,7 @@ def main():
     for name in programs:
         r = results[name]
         print(f"  {name:<8} small call {r['small_ms'] * 1000:6.1f} µs (median of {calls} calls) | "
+              f"{args.flight_calls} in flight {r['flight_ms'] * 1000:6.1f} µs a call | "
               f"raw {args.raw_bytes / MB:.0f} MB {r['raw_ms']:7.1f} ms (median of {args.sessions * args.raw_runs}) | "
               f"first answer {r['start_s']:5.2f} s | PSS after start {r['pss_kb'] / 1024:6.1f} MiB")
     print(f"  shell's RSS before the raw calls {highest['rss_before_raw_kb'] / 1024:.1f} MiB, "
@@ -247,6 +265,7 @@ def main():
     shell, minimal = results["shell"], results["minimal"]
     print("Ratios (shell / baseline):")
     ratio_line("1. small invoke round trip", shell["small_ms"] / minimal["small_ms"], 1.3)
+    ratio_line(f"   {args.flight_calls} calls in flight, per call", shell["flight_ms"] / minimal["flight_ms"], 1.2)
     ratio_line(f"2. {args.raw_bytes / MB:.0f} MB raw reply", shell["raw_ms"] / minimal["raw_ms"], 1.3)
     ratio_line("   shell's peak for the reply / payload",
                (highest["peak_rss_kb"] - highest["rss_before_raw_kb"]) * 1024 / args.raw_bytes, 2.0, strict=True)
@@ -254,6 +273,15 @@ def main():
     ratio_line("3. start to first answered call",
                statistics.median(s / m for s, m in zip(starts["shell"], starts["minimal"])), 1.2)
     ratio_line("4. memory after start (PSS, with web processes)", shell["pss_kb"] / minimal["pss_kb"])
+    print("Menu appends (shell; ms per append, median of the sessions):")
+    sizes = [str(n) for n in config["menuSizes"]]
+    menus = {kind: {n: statistics.median(s["menus"][kind][n] for s in sessions) for n in sizes}
+             for kind in ("held", "shown")}
+    for n in sizes:
+        held, shown = menus["held"][n], menus["shown"][n]
+        print(f"  N = {n:>5}  held {held:8.3f} ms ({held / menus['held'][sizes[0]]:6.2f}x N = {sizes[0]})  "
+              f"shown {shown:8.3f} ms ({shown / menus['shown'][sizes[0]]:6.2f}x N = {sizes[0]})  "
+              f"shown / held {shown / held:6.2f}{'' if shown / held <= 2 else '  (OVER the bound <= 2)'}")
     return 0
 
 

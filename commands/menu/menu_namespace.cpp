@@ -156,11 +156,19 @@ Reply remove_at(MenuCall& mc) {
 Reply items(MenuCall& mc) {
     auto menu = target(mc, menus_only);
     if (!menu) return fail(menu.error());
+    const auto& children = (*menu)->children();
+    auto rids = mc.table->add_all(children);
+    if (!rids) return fail(rids.error());
+    // Each as `file_item` answers it, built in place.
     Json list = Json::array();
-    for (const auto& child : (*menu)->children()) {
-        auto filed = menu::file_item(*mc.table, child);
-        if (!filed) return filed;
-        list.push_back(std::move(std::get<Json>(*filed)));
+    auto& entries = list.get_ref<Json::array_t&>();
+    entries.reserve(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        auto& entry = entries.emplace_back(Json::array()).get_ref<Json::array_t&>();
+        entry.reserve(3);
+        entry.emplace_back((*rids)[i]);
+        entry.emplace_back(children[i]->id());
+        entry.emplace_back(menu_kind_name(children[i]->kind()));
     }
     return ok(std::move(list));
 }

@@ -155,6 +155,10 @@ class Run:
         self.board.wait_event("click on the menu item", lambda e: e.get("kind") == "menu" and e["id"] == "e2e-click")
         self.desktop.xdotool("key", "ctrl+k")
         self.board.wait_event("menu shortcut", lambda e: e.get("kind") == "menu" and e["id"] == "e2e-accel")
+        # The item appended after the bar was shown is there, shortcut and all.
+        self.desktop.xdotool("key", "ctrl+j")
+        self.board.wait_event("shortcut of an item added while shown",
+                              lambda e: e.get("kind") == "menu" and e["id"] == "e2e-added")
 
     def drag_events(self, event, since, predicate=lambda payload: True):
         return self.board.wait_event(

@@ -3,6 +3,7 @@
 
 #include "events/emit.hpp"
 #include "events/listen_target.hpp"
+#include "events/listener_registry.hpp"
 #include "support/limits.hpp"
 #include "tests/integration/bridge_test_support.hpp"
 #include "tests/support/expected_matchers.hpp"
@@ -82,6 +83,43 @@ TEST(EventFilter, PassesListenersByTargetKindAndLabel) {
             bool expected = std::ranges::find(c.passing, listener) != c.passing.end();
             EXPECT_EQ(c.filter.passes(listener), expected) << c.name << " / " << listener.to_json();
         }
+}
+
+// The per-page count behind the listener limit is kept, not summed: it must follow every add and
+// removal, whatever event they name, and leave other web views alone.
+TEST(ListenerRegistry, CountsEachWebviewsListenersThroughAddsAndRemovals) {
+    ListenerRegistry registry;
+    const ListenTarget any{ListenTarget::Kind::Any, ""};
+    for (std::uint32_t id = 1; id <= 6; ++id) registry.add("main", id % 2 ? "odd" : "even", {id, any, {}});
+    registry.add("main", "odd", {7, any, {}});
+    registry.add("other", "odd", {8, any, {}});
+    struct Step {
+        std::string webview, event;
+        std::uint32_t id;
+        std::size_t main_after, other_after;
+    };
+    const std::vector<Step> steps = {
+        {"main", "odd", 2, 7, 1},   // 2 listens to "even": nothing goes
+        {"main", "none", 1, 7, 1},  // an event nobody listens to
+        {"main", "odd", 99, 7, 1},  // an id nobody holds
+        {"main", "odd", 8, 7, 1},   // another web view's listener
+        {"other", "odd", 1, 7, 1},  // and the other way round
+        {"main", "odd", 1, 6, 1},  {"main", "odd", 1, 6, 1},  {"main", "even", 2, 5, 1},
+        {"main", "odd", 7, 4, 1},  {"main", "even", 4, 3, 1}, {"main", "even", 6, 2, 1},
+        {"main", "odd", 3, 1, 1},  {"other", "odd", 8, 1, 0}, {"main", "odd", 5, 0, 0},
+    };
+    for (const auto& [webview, event, id, main_after, other_after] : steps) {
+        registry.remove(webview, event, id);
+        EXPECT_EQ(registry.count("main"), main_after) << webview << " " << event << " " << id;
+        EXPECT_EQ(registry.count("other"), other_after) << webview << " " << event << " " << id;
+    }
+    registry.add("other", "odd", {8, any, {}});
+    EXPECT_EQ(registry.count("other"), 1u);
+    registry.add("main", "odd", {9, any, {}});
+    EXPECT_EQ(registry.count("main"), 1u) << "an event emptied and listened to again";
+    registry.remove_webview("main");
+    EXPECT_EQ(registry.count("main"), 0u);
+    EXPECT_EQ(registry.count("other"), 1u);
 }
 
 TEST(ListenTargetReader, DescribesEveryMalformedTarget) {
