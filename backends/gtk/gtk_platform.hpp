@@ -48,6 +48,7 @@ struct DragState {
 };
 
 class GtkPlatform;
+struct HostedView;
 
 struct NativeWindow {
     GtkPlatform* platform = nullptr;
@@ -68,6 +69,7 @@ struct NativeWindow {
     std::shared_ptr<MenuNode> menu;  // the window's own menu bar
     GtkWidget* menu_bar = nullptr;   // what the window shows: its own menu or the application's
     GtkAccelGroup* accel_group = nullptr;
+    std::shared_ptr<HostedView> hosted;  // the hosted-app policy's state (gtk_policy.cpp)
 };
 
 class GtkPlatform : public Platform {
@@ -144,6 +146,12 @@ void connect_post_messages(NativeWindow& window);
 // The unreachable page in place of the engine's error while the start URL's origin has not loaded
 // (gtk_unreachable.cpp).
 void watch_start_load(WebKitWebView* view, const WebviewSetup& setup);
+// The hosted-app policy carried out (gtk_policy.cpp): navigations, new windows, permissions, the
+// context menu, the first paint, a page that stops answering; downloads, per web context.
+void apply_hosted_policy(NativeWindow& window, const WebviewSetup& setup);
+void connect_downloads(GtkPlatform& platform, WebKitWebContext* context);
+// Whether a close request closes the window without asking the page (it does not answer).
+bool closes_without_asking(NativeWindow& window);
 
 }  // namespace gtk
 }  // namespace vornex

@@ -68,6 +68,9 @@ NavigationDecision decide_navigation(const url::Url& app, const Navigation& navi
             return new_window(app, *to, navigation);
         case Target::Subframe:
             return subframe(*to, navigation);
+        case Target::AnyFrame:
+            if (to->scheme == "data" || to->scheme == "blob") return NavigationDecision::Allow;
+            break;
         case Target::MainFrame:
             break;
     }

@@ -32,6 +32,9 @@ enum class Target {
     MainFrame,  // the web view's top document
     Subframe,
     NewWindow,  // `target=_blank`, `window.open`
+    // The main frame or a subframe: an engine that does not say which (WebKitGTK). Frames may
+    // hold data and blob documents; everything else is judged as for the main frame.
+    AnyFrame,
 };
 
 struct Navigation {

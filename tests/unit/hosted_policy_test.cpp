@@ -108,6 +108,21 @@ TEST(HostedNavigation, FramesLoadWebDocumentsButNoOtherScheme) {
             << c.url;
 }
 
+TEST(HostedNavigation, AnEngineThatCannotTellFramesApartGetsTheMainFrameRulesPlusFrameDocuments) {
+    struct Case {
+        Navigation navigation;
+        NavigationDecision expected;
+    } cases[] = {
+        {{"data:text/html,x", in_app, Trigger::Other, Target::AnyFrame}, Allow},
+        {{"blob:https://app.example/1c2d", in_app, Trigger::Other, Target::AnyFrame}, Allow},
+        {{"https://maps.example/embed", in_app, Trigger::Other, Target::AnyFrame}, Allow},
+        {{"https://news.example/", in_app, Trigger::LinkClick, Target::AnyFrame, true}, OpenInBrowser},
+        {{"file:///home/user/dropped.pdf", in_app, Trigger::Other, Target::AnyFrame}, Refuse},
+        {{"mailto:a@example.com", in_app, Trigger::LinkClick, Target::AnyFrame, true}, OpenInBrowser},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decide_navigation(app, c.navigation), c.expected) << describe(c.navigation);
+}
+
 TEST(HostedNavigation, SystemBrowserGetsWebAndMailUrlsOnly) {
     for (std::string_view url : {"https://a.example/", "http://a.example/", "mailto:a@example.com"})
         EXPECT_TRUE(opens_in_system_browser(url)) << url;
