@@ -23,7 +23,7 @@ void launch(const std::string& target) {
     }
 }
 
-// A bar at the bottom of the window, above nothing and below the page.
+// A bar at the bottom of the window, below the page: the page's layout stays where it was.
 GtkInfoBar* add_bar(NativeWindow& window, GtkMessageType type, const std::string& text) {
     auto* bar = GTK_INFO_BAR(gtk_info_bar_new());
     gtk_info_bar_set_message_type(bar, type);
@@ -31,8 +31,9 @@ GtkInfoBar* add_bar(NativeWindow& window, GtkMessageType type, const std::string
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(bar)), label);
+    // Children packed at the end are laid out from the bottom in list order: first is lowest.
     gtk_box_pack_end(window.layout, GTK_WIDGET(bar), FALSE, FALSE, 0);
-    gtk_box_reorder_child(window.layout, GTK_WIDGET(bar), -1);
+    gtk_box_reorder_child(window.layout, GTK_WIDGET(bar), 0);
     return bar;
 }
 

@@ -31,6 +31,7 @@ namespace {
 struct PopupView {
     std::shared_ptr<HostedView> opener;
     std::string url;
+    bool by_script = false;  // window.open, not a link's target
     GtkWidget* window = nullptr;
 };
 
@@ -107,11 +108,17 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 
 // ---- Popups ---------------------------------------------------------------------------------
 
-bool popup_shaped(WebKitWindowProperties* properties) {
+// WebKitGTK reports no window features as such: a window.open without a size gets its opener's
+// size, a link's target its own default. A popup is a scripted window asked smaller than its opener.
+bool popup_shaped(const PopupView& state, WebKitWebView* popup) {
+    if (!state.by_script) return false;
     GdkRectangle geometry{};
-    webkit_window_properties_get_geometry(properties, &geometry);
-    return geometry.width > 0 || geometry.height > 0 || !webkit_window_properties_get_toolbar_visible(properties) ||
-           !webkit_window_properties_get_locationbar_visible(properties);
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(popup), &geometry);
+    GtkAllocation opener{};
+    gtk_widget_get_allocation(GTK_WIDGET(state.opener->window->webview), &opener);
+    constexpr int margin = 32;
+    return geometry.width > 0 && geometry.height > 0 &&
+           (geometry.width < opener.width - margin || geometry.height < opener.height - margin);
 }
 
 void forget_popup(HostedView& opener, GtkWidget* window) {
@@ -137,7 +144,7 @@ void on_popup_ready(WebKitWebView* popup, gpointer data) {
     n.from = from;
     n.target = hosted::Target::NewWindow;
     n.user_gesture = true;  // asked at creation, which the engine only offers on a gesture that passed
-    n.popup_shaped = popup_shaped(webkit_web_view_get_window_properties(popup));
+    n.popup_shaped = popup_shaped(state, popup);
     if (hosted::decide_navigation(state.opener->app, n) != hosted::NavigationDecision::OpenPopup) {
         // A tab-shaped window: the browser gets the URL and the popup goes before it is seen.
         if (hosted::decide_navigation(state.opener->app, n) == hosted::NavigationDecision::OpenInBrowser)
@@ -192,7 +199,8 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
     auto* popup = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager",
                                                content, "settings", webkit_web_view_get_settings(view), nullptr));
     g_object_unref(content);
-    auto* state = new PopupView{hosted_view.window->hosted, url, nullptr};
+    auto* state = new PopupView{hosted_view.window->hosted, url,
+                                n.trigger != hosted::Trigger::LinkClick, nullptr};
     g_object_set_data_full(G_OBJECT(popup), popup_key, state, release_popup);
     g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), state);
     g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), state);

@@ -60,3 +60,17 @@ if(TARGET vornex AND NOT WIN32)
     set_tests_properties(e2e_unreachable PROPERTIES LABELS e2e TIMEOUT 300
         RESOURCE_LOCK "vornex_port_7006;vornex_port_7443")
 endif()
+
+# The hosted app's life in its window: links, popups, downloads, permissions, Back, a hung page,
+# the first paint. A flavour of its own with its frontend on a port of its own.
+if(TARGET vornex AND NOT WIN32)
+    add_executable(vornex-e2e-hosted "${CMAKE_SOURCE_DIR}/src/main.cpp")
+    target_compile_definitions(vornex-e2e-hosted PRIVATE VORNEX_TEST_FRONTEND="http://localhost:7131/")
+    target_link_libraries(vornex-e2e-hosted PRIVATE vornex_startup vornex_gtk vornex_warnings)
+    add_test(NAME e2e_hosted
+        COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_hosted.py"
+            --shell $<TARGET_FILE:vornex-e2e-hosted>
+            --names "${VORNEX_GENERATED_DIR}/names.json"
+            --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts/hosted")
+    set_tests_properties(e2e_hosted PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_port_7131)
+endif()
