@@ -100,7 +100,17 @@ GtkWidget* show_unresponsive_bar(NativeWindow& window, std::function<void(bool)>
 }
 
 void show_download_notice(NativeWindow& window, const std::string& text, const std::string& folder, bool saved) {
+    // One download bar a window: the latest outcome replaces the one before.
+    constexpr const char* bar_key = "vornex-download-bar";
+    if (auto* previous = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window.layout), bar_key)))
+        gtk_widget_destroy(previous);
     GtkInfoBar* bar = add_bar(window, saved ? GTK_MESSAGE_INFO : GTK_MESSAGE_ERROR, text);
+    g_object_set_data(G_OBJECT(window.layout), bar_key, bar);
+    g_signal_connect(bar, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer layout) {
+                         if (g_object_get_data(G_OBJECT(layout), bar_key) == gone)
+                             g_object_set_data(G_OBJECT(layout), bar_key, nullptr);
+                     }),
+                     window.layout);
     if (saved) gtk_info_bar_add_button(bar, "Show Folder", response_show_folder);
     gtk_info_bar_set_show_close_button(bar, TRUE);
     auto* where = new std::string(folder);

@@ -199,8 +199,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
     auto* popup = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager",
                                                content, "settings", webkit_web_view_get_settings(view), nullptr));
     g_object_unref(content);
-    auto* state = new PopupView{hosted_view.window->hosted, url,
-                                n.trigger != hosted::Trigger::LinkClick, nullptr};
+    auto* state = new PopupView{hosted_view.window->hosted, url, n.trigger != hosted::Trigger::LinkClick, nullptr};
     g_object_set_data_full(G_OBJECT(popup), popup_key, state, release_popup);
     g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), state);
     g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), state);

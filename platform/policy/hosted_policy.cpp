@@ -43,8 +43,9 @@ NavigationDecision main_frame(const url::Url& app, const url::Url& to, const Nav
     // A dropped file, a data or blob document, the shell's own schemes: never the top document.
     if (!is_web_scheme(to.scheme)) return NavigationDecision::Refuse;
     if (same_origin(app, to) || n.in_popup) return NavigationDecision::Allow;
-    // Sign-in flows leave the origin by script, form or redirect and come back the same way.
-    if (n.redirect || n.trigger != Trigger::LinkClick) return NavigationDecision::Allow;
+    // Sign-in flows leave the origin by script, form or redirect and come back the same way; a
+    // link that a script clicks is the page's navigation, not one the user followed.
+    if (n.redirect || n.trigger != Trigger::LinkClick || !n.user_gesture) return NavigationDecision::Allow;
     // A link within the foreign site the flow is on stays there; one to a third site is the user's
     // to open in the browser.
     if (!same_origin(app, n.from) && same_origin(to, n.from)) return NavigationDecision::Allow;

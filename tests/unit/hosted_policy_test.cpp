@@ -37,6 +37,7 @@ TEST(HostedNavigation, MainFrameStaysOnTheAppAndLetsSignInFlowsLeaveAndComeBack)
         {{at_idp, in_app, Trigger::Other, Target::MainFrame, true}, Allow},
         {{at_idp, in_app, Trigger::FormSubmission, Target::MainFrame, true}, Allow},
         {{at_idp, in_app, Trigger::LinkClick, Target::MainFrame, true, true}, Allow},
+        {{at_idp, in_app, Trigger::LinkClick, Target::MainFrame, false}, Allow},
         {{"https://app.example/callback?code=1", at_idp, Trigger::Other}, Allow},
         {{"https://app.example/callback", at_idp, Trigger::LinkClick, Target::MainFrame, true}, Allow},
         // On the sign-in site, its own links stay; a third site's goes to the browser.
