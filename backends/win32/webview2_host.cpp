@@ -16,6 +16,7 @@
 #include "backends/win32/com.hpp"
 #include "backends/win32/webview2_abi.hpp"
 #include "backends/win32/webview2_loader.hpp"
+#include "backends/win32/webview2_policy.hpp"
 #include "backends/win32/webview2_runtime.hpp"
 #include "backends/win32/webview2_unreachable.hpp"
 #include "backends/win32/win32_drop.hpp"
@@ -171,6 +172,7 @@ private:
         std::optional<EventRegistrationToken> failure_token;
         WebviewDropTargets drop_targets;
         std::optional<UnreachablePage> unreachable;
+        std::optional<HostedPolicy> hosted;
     };
 
     std::shared_ptr<State> state_;
@@ -289,6 +291,13 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
     if (HRESULT result = webview->AddWebResourceRequestedFilter(scheme_filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
         FAILED(result)) {
         fail("listen to the web view's requests", result);
+        return;
+    }
+    // Where navigations may go, and the colour before the first paint.
+    const NativeWindow* window = platform.find_window(setup.window_label);
+    const Theme theme = window ? platform.current_theme(*window) : Theme::Light;
+    if (HRESULT result = hosted.emplace(setup).attach(webview.get(), controller.get(), theme); FAILED(result)) {
+        fail("listen to the web view's navigations", result);
         return;
     }
     // Our own page in place of the engine's error while the application cannot be reached.
@@ -428,6 +437,7 @@ void WebView2Host::State::close() {
     }
     release_webview_drops(drop_targets);
     if (unreachable) unreachable->detach();
+    if (hosted) hosted->detach();
     if (controller) controller->Close();
     webview.reset();
     controller.reset();

@@ -59,6 +59,7 @@ struct NavigationRecord {
     bool cancelled = false;
     std::optional<int> failed_status;  // the WebErrorStatus it failed with
     std::optional<std::string> html;   // NavigateToString's document
+    bool user_initiated = false;       // what the args' IsUserInitiated answers
 };
 
 struct Runtime {
@@ -128,7 +129,7 @@ void raise_request(PageRequest request, bool discard_body, unsigned settle_ms,
 // Raises WebMessageReceived from a document at `source`.
 void raise_message(const std::string& source, const std::string& message);
 // Raises a main-frame navigation to `uri` that the page started, failing with `failed_status`.
-void raise_navigation(const std::string& uri, std::optional<int> failed_status);
+void raise_navigation(const std::string& uri, std::optional<int> failed_status, bool user_initiated = false);
 // Raises ProcessFailed with a COREWEBVIEW2_PROCESS_FAILED_KIND.
 void raise_process_failed(int kind);
 // The controller's parent window (null before the controller exists).

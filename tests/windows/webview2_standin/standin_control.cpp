@@ -15,8 +15,9 @@
 //             and the answer is {"raised": true, "deferral_open": BOOL}.
 //   post      url, message, settle_ms: raises WebMessageReceived; {"evaluated"} after the first
 //             script the host ran, or after settle_ms.
-//   navigate  url, failed_status (none: success), settle_ms: a main-frame navigation the page
-//             started (NavigationStarting, ContentLoading on success, NavigationCompleted);
+//   navigate  url, failed_status (none: success), user_initiated (false), settle_ms: a main-frame
+//             navigation the page (or, user_initiated, the user) started (NavigationStarting,
+//             ContentLoading on success, NavigationCompleted);
 //             {"evaluated"} after settle_ms.
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
@@ -312,8 +313,9 @@ void op_navigate(const Json& op, Reply reply) {
     std::optional<int> failure;
     if (op.contains("failed_status")) failure = member_or<int>(op, "failed_status", 0);
     unsigned settle = member_or<unsigned>(op, "settle_ms", default_settle_ms);
+    const bool user = member_or<bool>(op, "user_initiated", false);
     when_navigated([=](bool) {
-        raise_navigation(url, failure);
+        raise_navigation(url, failure, user);
         after(settle, [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
     });
 }

@@ -560,10 +560,10 @@ private:
 class StartingArgs final
     : public Object<ICoreWebView2NavigationStartingEventArgs, IID_ICoreWebView2NavigationStartingEventArgs> {
 public:
-    StartingArgs(std::string uri, UINT64 id)
-        : Object("ICoreWebView2NavigationStartingEventArgs"), uri_(std::move(uri)), id_(id) {}
+    StartingArgs(std::string uri, UINT64 id, bool user_initiated)
+        : Object("ICoreWebView2NavigationStartingEventArgs"), uri_(std::move(uri)), id_(id), user_(user_initiated) {}
     STANDIN_GETTER(Uri, LPWSTR, uri_)
-    STANDIN_GETTER(IsUserInitiated, BOOL, false)
+    STANDIN_GETTER(IsUserInitiated, BOOL, user_)
     STANDIN_GETTER(IsRedirected, BOOL, false)
     HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** headers) override {
         call("get_RequestHeaders");
@@ -578,6 +578,7 @@ public:
 private:
     std::string uri_;
     UINT64 id_;
+    bool user_;
     bool cancel_ = false;
 };
 
@@ -840,7 +841,8 @@ private:
         if (runtime().controller_closed) return;
         const std::string uri = runtime().navigations[index].uri;
         const std::optional<int> failure = runtime().navigations[index].failed_status;
-        auto starting = ComRef<StartingArgs>::adopt(new StartingArgs(uri, id));
+        const bool user = runtime().navigations[index].user_initiated;
+        auto starting = ComRef<StartingArgs>::adopt(new StartingArgs(uri, id, user));
         for (auto& handler : starting_.handlers()) handler->Invoke(this, starting.get());
         bool cancelled = starting->cancelled();
         runtime().navigations[index].cancelled = cancelled;
@@ -1204,10 +1206,10 @@ void raise_process_failed(int kind) {
         controller->webview()->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
 }
 
-void raise_navigation(const std::string& uri, std::optional<int> failed_status) {
+void raise_navigation(const std::string& uri, std::optional<int> failed_status, bool user_initiated) {
     auto& controller = the_controller();
     if (controller && !runtime().controller_closed)
-        controller->webview()->start_navigation({uri, false, failed_status, std::nullopt});
+        controller->webview()->start_navigation({uri, false, failed_status, std::nullopt, user_initiated});
 }
 
 Json describe() {
