@@ -92,6 +92,7 @@ public:
         return nullptr;
     }
     std::string_view page_script() const { return page_script_; }
+    const std::vector<Command>& commands() const { return commands_; }
 
 private:
     std::vector<Command> commands_;

@@ -1,7 +1,5 @@
 #include "commands/image_arg.hpp"
 
-#include <limits>
-
 #include "support/format.hpp"
 
 namespace vornex {
@@ -37,17 +35,6 @@ std::optional<RawRgba> read_raw_rgba(const Json& value) {
 }
 
 }  // namespace
-
-std::expected<void, std::string> check_rgba_length(std::uint32_t width, std::uint32_t height, std::size_t byte_count) {
-    const std::uint64_t pixels = std::uint64_t{width} * height;
-    if (pixels > std::numeric_limits<std::size_t>::max() / 4)
-        return std::unexpected(fmt::format("image size {}x{} is too large for RGBA data", width, height));
-    const std::size_t expected_bytes = static_cast<std::size_t>(pixels) * 4;
-    if (byte_count != expected_bytes)
-        return std::unexpected(fmt::format("image data length {} does not match {}x{} RGBA (expected {} bytes)",
-                                           byte_count, width, height, expected_bytes));
-    return {};
-}
 
 std::string no_variant_matched(std::string_view argument_name) {
     return fmt::format("data did not match any variant of untagged enum {}", argument_name);

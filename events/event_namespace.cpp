@@ -42,7 +42,7 @@ Reply unlisten(const EventServices& services, Invocation& call) {
     if (!event) return fail(event.error());
     auto id = args.required<std::uint32_t>("eventId");
     if (!id) return fail(id.error());
-    services.listeners.remove(event->text, *id);
+    services.listeners.remove(call.webview_label, event->text, *id);
     return ok(nullptr);
 }
 

@@ -10,14 +10,15 @@ void ListenerRegistry::add(std::string_view webview, std::string_view event, Pag
     by_webview->second.try_emplace(std::string(event)).first->second.push_back(std::move(listener));
 }
 
-void ListenerRegistry::remove(std::string_view event, std::uint32_t id) {
+void ListenerRegistry::remove(std::string_view webview, std::string_view event, std::uint32_t id) {
     std::lock_guard guard(lock_);
-    for (auto& [webview, by_event] : webviews_) {
-        auto found = by_event.find(event);
-        if (found == by_event.end()) continue;
-        std::erase_if(found->second, [&](const PageListener& l) { return l.id == id; });
-        if (found->second.empty()) by_event.erase(found);
-    }
+    auto by_webview = webviews_.find(webview);
+    if (by_webview == webviews_.end()) return;
+    auto& by_event = by_webview->second;
+    auto found = by_event.find(event);
+    if (found == by_event.end()) return;
+    std::erase_if(found->second, [&](const PageListener& l) { return l.id == id; });
+    if (found->second.empty()) by_event.erase(found);
 }
 
 void ListenerRegistry::remove_webview(std::string_view webview) {

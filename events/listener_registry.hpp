@@ -25,8 +25,9 @@ public:
     std::uint32_t next_listener_id() { return next_id_.fetch_add(1); }
 
     void add(std::string_view webview, std::string_view event, PageListener listener);
-    // Removes the listener `id` of `event` in every web view.
-    void remove(std::string_view event, std::uint32_t id);
+    // Removes the listener `id` of `event` that `webview` holds; a page cannot take away another
+    // web view's listeners, whose ids it may well guess.
+    void remove(std::string_view webview, std::string_view event, std::uint32_t id);
     void remove_webview(std::string_view webview);
     // The listeners that `webview` holds, of every event.
     std::size_t count(std::string_view webview) const;

@@ -1,6 +1,7 @@
 #include "manifest/app_manifest.hpp"
 
 #include <charconv>
+#include <iterator>
 #include "support/format.hpp"
 
 #include "vornex/build_config.hpp"
@@ -123,7 +124,8 @@ AppManifest build_app_manifest(EmbeddedAssets assets, const ManifestTexts& texts
     manifest.assets = std::move(assets);
     manifest.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                              "icons/icon.ico"};
-    manifest.default_window_icon = RgbaImage{32, 32, default_icon_pixels};
+    manifest.default_window_icon =
+        RgbaImage{32, 32, Bytes(std::begin(default_icon_pixels), std::end(default_icon_pixels))};
     manifest.catalogue = build_permission_catalogue();
     manifest.access = resolve_access_table(manifest.catalogue);
     return manifest;

@@ -1,11 +1,9 @@
 #pragma once
 // The program's complete configuration, compiled in. Built once on the start-up thread and only
 // read afterwards.
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +11,7 @@
 
 #include "manifest/permissions.hpp"
 #include "manifest/window_spec.hpp"
+#include "support/rgba_image.hpp"
 #include "support/url/url.hpp"
 
 namespace vornex {
@@ -65,16 +64,6 @@ struct SecuritySection {
 struct EmbeddedAssets {
     std::map<std::string, std::vector<std::uint8_t>> documents;
     bool operator==(const EmbeddedAssets&) const = default;
-};
-
-struct RgbaImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::span<const std::uint8_t> rgba;
-    bool operator==(const RgbaImage& other) const {
-        return width == other.width && height == other.height &&
-               std::equal(rgba.begin(), rgba.end(), other.rgba.begin(), other.rgba.end());
-    }
 };
 
 struct AppManifest {

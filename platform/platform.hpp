@@ -242,7 +242,7 @@ public:
     virtual WindowResult<PixelPoint> webview_position(std::string_view webview) = 0;
     virtual WindowResult<PixelSize> webview_size(std::string_view webview) = 0;
 
-    // Menus, from the portable model (commands/menu/menu_model.hpp), which the backend reads on
+    // Menus, from the portable model (platform/menu_model.hpp), which the backend reads on
     // the main thread and keeps alive while it shows a menu. A platform without menus keeps these
     // defaults, which refuse.
     //

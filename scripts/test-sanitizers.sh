@@ -10,4 +10,4 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan -DVORNEX_GTK=OFF >/dev/null
 cmake --build --preset asan -j "$jobs" --target vornex_tests vornex_fuzz_replay
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --preset asan -j "$jobs" -L 'unit|integration|fuzz'
+    ctest --preset asan -j "$jobs" --output-on-failure -L 'unit|integration|fuzz'

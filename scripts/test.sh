@@ -31,7 +31,7 @@ scripts/check-tidy.sh
 echo "== debug build (with the GTK desktop shell)"
 cmake --preset debug -DVORNEX_GTK=ON >/dev/null
 cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs" --output-on-failure
 
 scripts/test-sanitizers.sh
 

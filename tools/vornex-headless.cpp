@@ -15,8 +15,8 @@
 
 #include "backends/headless/headless_platform.hpp"
 #include "bridge/channel.hpp"
-#include "commands/menu/menu_model.hpp"
 #include "manifest/app_manifest.hpp"
+#include "platform/menu_model.hpp"
 #include "shell/builder.hpp"
 #include "support/accelerator.hpp"
 #include "support/base64.hpp"

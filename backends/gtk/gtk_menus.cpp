@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "backends/gtk/gtk_platform.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "platform/window_errors.hpp"
 
 namespace vornex::gtk {
@@ -179,8 +179,10 @@ void on_item_activate(GtkMenuItem* item, gpointer data) {
         if (w) run_predefined(*w, *node);
         return;
     }
-    // A check item flips itself, as the native menus of other systems do.
-    if (node->kind() == MenuKind::Check) node->set_checked(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+    // The toggle has already flipped itself; the model flips alongside.
+    if (node->apply_activation() &&
+        node->checked() != static_cast<bool>(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item))))
+        link.platform->menu_changed(node);
     link.platform->delegate().on_menu_item_activated(node->id());
 }
 
@@ -276,8 +278,7 @@ void GtkPlatform::install_menu_bar(NativeWindow& w) {
         g_object_unref(w.accel_group);
         w.accel_group = nullptr;
     }
-    // A window without a menu of its own shows the application's menu.
-    const std::shared_ptr<MenuNode>& menu = w.menu ? w.menu : app_menu_;
+    const std::shared_ptr<MenuNode>& menu = menu_bars_.shown(w.label);
     if (!menu) return;
     w.accel_group = gtk_accel_group_new();
     gtk_window_add_accel_group(w.window, w.accel_group);
@@ -293,15 +294,15 @@ WindowResult<std::shared_ptr<MenuNode>> GtkPlatform::set_window_menu(std::string
                                                                      std::shared_ptr<MenuNode> menu) {
     NativeWindow* w = find_window(label);
     if (!w) return std::unexpected(std::string(no_window));
-    auto previous = std::exchange(w->menu, std::move(menu));
+    auto previous = menu_bars_.set_window_menu(label, std::move(menu));
     install_menu_bar(*w);
     return previous;
 }
 
 WindowResult<std::shared_ptr<MenuNode>> GtkPlatform::set_app_menu(std::shared_ptr<MenuNode> menu) {
-    auto previous = std::exchange(app_menu_, std::move(menu));
+    auto previous = menu_bars_.set_app_menu(std::move(menu));
     for (auto& [label, w] : windows_)
-        if (!w->menu) install_menu_bar(*w);
+        if (menu_bars_.follows_app_menu(label)) install_menu_bar(*w);
     return previous;
 }
 

@@ -242,6 +242,7 @@ NativeWindow* GtkPlatform::find_webview(WebKitWebView* view) {
 
 void GtkPlatform::forget_window(std::string_view label) {
     if (auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
+    menu_bars_.forget(label);
 }
 
 WindowResult<void> GtkPlatform::evaluate_script(std::string_view webview, std::string script) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/menu_bars.hpp"
 #include "platform/platform.hpp"
 
 namespace vornex {
@@ -66,8 +67,7 @@ struct NativeWindow {
     int reported_scale = 0;
     std::optional<Theme> reported_theme;
     DragState drag;
-    std::shared_ptr<MenuNode> menu;  // the window's own menu bar
-    GtkWidget* menu_bar = nullptr;   // what the window shows: its own menu or the application's
+    GtkWidget* menu_bar = nullptr;  // what the window shows (menu_bars_.shown)
     GtkAccelGroup* accel_group = nullptr;
     std::shared_ptr<HostedView> hosted;  // the hosted-app policy's state (gtk_policy.cpp)
 };
@@ -131,7 +131,7 @@ private:
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     // One web context per data folder ("" for the ephemeral one); the schemes live on it.
     std::map<std::string, WebKitWebContext*> contexts_;
-    std::shared_ptr<MenuNode> app_menu_;
+    MenuBars menu_bars_;
     bool rebuild_scheduled_ = false;
     int exit_code_ = 0;
     bool quit_requested_ = false;

@@ -2,7 +2,7 @@
 // RGBA pixels (the core's images) as Win32 GDI objects.
 #include <windows.h>
 
-#include "manifest/app_manifest.hpp"
+#include "support/rgba_image.hpp"
 
 namespace vornex::win32 {
 

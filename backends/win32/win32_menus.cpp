@@ -10,14 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
 
 #include "backends/win32/win32_dpi.hpp"
 #include "backends/win32/win32_image.hpp"
 #include "backends/win32/win32_platform.hpp"
 #include "backends/win32/win32_text.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "platform/window_errors.hpp"
 
 namespace vornex::win32 {
@@ -79,16 +78,6 @@ const ItemLink* link_of(HMENU menu, UINT command) {
     // By command, the lookup descends into submenus.
     if (!GetMenuItemInfoW(menu, command, FALSE, &info)) return nullptr;
     return reinterpret_cast<const ItemLink*>(info.dwItemData);
-}
-
-// Whether `node` is `root` or sits anywhere below it. Nodes may be shared, so each is visited
-// once.
-bool holds(const MenuNode& root, const MenuNode& node, std::unordered_set<const MenuNode*>& seen) {
-    if (&root == &node) return true;
-    if (!seen.insert(&root).second) return false;
-    for (const auto& child : root.children())
-        if (holds(*child, node, seen)) return true;
-    return false;
 }
 
 // The predefined editing items: the key each shows, and presses.
@@ -187,10 +176,8 @@ Bytes resample(const Image& image, std::uint32_t side) {
 
 HBITMAP image_bitmap(const Image& image, std::uint32_t side) {
     if (!check_rgba_length(image) || image.width() == 0 || image.height() == 0) return nullptr;
-    if (image.width() == side && image.height() == side)
-        return bitmap_from_rgba({.width = side, .height = side, .rgba = image.rgba()}, true);
-    const Bytes pixels = resample(image, side);
-    return bitmap_from_rgba({.width = side, .height = side, .rgba = pixels}, true);
+    if (image.width() == side && image.height() == side) return bitmap_from_rgba(image.pixels(), true);
+    return bitmap_from_rgba({.width = side, .height = side, .rgba = resample(image, side)}, true);
 }
 
 HBITMAP stock_icon_bitmap(SHSTOCKICONID id, std::uint32_t side) {
@@ -199,8 +186,8 @@ HBITMAP stock_icon_bitmap(SHSTOCKICONID id, std::uint32_t side) {
     if (FAILED(SHGetStockIconInfo(id, SHGSI_ICON | SHGSI_SMALLICON, &stock)) || !stock.hIcon) return nullptr;
     // Drawn over transparent black, an icon with alpha leaves premultiplied pixels, as a menu
     // wants them.
-    const Bytes clear(std::size_t{side} * side * 4, 0);
-    HBITMAP bitmap = bitmap_from_rgba({.width = side, .height = side, .rgba = clear}, true);
+    HBITMAP bitmap =
+        bitmap_from_rgba({.width = side, .height = side, .rgba = Bytes(std::size_t{side} * side * 4, 0)}, true);
     if (HDC dc = bitmap ? CreateCompatibleDC(nullptr) : nullptr) {
         HGDIOBJ previous = SelectObject(dc, bitmap);
         DrawIconEx(dc, 0, 0, stock.hIcon, static_cast<int>(side), static_cast<int>(side), 0, nullptr, DI_NORMAL);
@@ -413,8 +400,7 @@ void run_predefined(Win32Platform& platform, NativeWindow& w, const MenuNode& no
 }  // namespace
 
 void Win32Platform::install_menu_bar(NativeWindow& w) {
-    // A window without a menu of its own shows the application's menu.
-    const std::shared_ptr<MenuNode>& model = w.menu ? w.menu : app_menu_;
+    const std::shared_ptr<MenuNode>& model = menu_bars_.shown(w.label);
     HMENU bar = nullptr;
     if (model) bar = MenuBuilder(menu_commands_, next_menu_command_, w.label, dpi_of_window(w.hwnd)).bar(*model);
     if (!bar && !w.menu_bar) return;
@@ -437,15 +423,15 @@ WindowResult<std::shared_ptr<MenuNode>> Win32Platform::set_window_menu(std::stri
                                                                        std::shared_ptr<MenuNode> menu) {
     NativeWindow* w = find_window(label);
     if (!w) return window_error(WindowError::NoWindow);
-    auto previous = std::exchange(w->menu, std::move(menu));
+    auto previous = menu_bars_.set_window_menu(label, std::move(menu));
     install_menu_bar(*w);
     return previous;
 }
 
 WindowResult<std::shared_ptr<MenuNode>> Win32Platform::set_app_menu(std::shared_ptr<MenuNode> menu) {
-    auto previous = std::exchange(app_menu_, std::move(menu));
+    auto previous = menu_bars_.set_app_menu(std::move(menu));
     for (auto& [label, w] : windows_)
-        if (!w->menu) install_menu_bar(*w);
+        if (menu_bars_.follows_app_menu(label)) install_menu_bar(*w);
     return previous;
 }
 
@@ -479,22 +465,9 @@ WindowResult<void> Win32Platform::popup_menu(std::string_view label, std::shared
 
 void Win32Platform::menu_changed(const std::shared_ptr<MenuNode>& node) {
     if (!node) return;
-    std::optional<bool> app_shows;
-    std::vector<std::string> stale;
-    for (auto& [label, w] : windows_) {
-        bool shows = false;
-        if (w->menu) {
-            std::unordered_set<const MenuNode*> seen;
-            shows = holds(*w->menu, *node, seen);
-        } else if (app_menu_) {
-            if (!app_shows) {
-                std::unordered_set<const MenuNode*> seen;
-                app_shows = holds(*app_menu_, *node, seen);
-            }
-            shows = *app_shows;
-        }
-        if (shows) stale.push_back(label);
-    }
+    std::vector<std::string> labels;
+    for (const auto& [label, w] : windows_) labels.push_back(label);
+    const std::vector<std::string> stale = menu_bars_.showing(*node, labels);
     // Found again by label: a rebuild resizes the client area, and the report of that may
     // change the set of windows.
     for (const auto& label : stale)
@@ -517,12 +490,8 @@ bool Win32Platform::on_menu_command(UINT command) {
         if (NativeWindow* w = find_window(window)) run_predefined(*this, *w, *node);
         return true;
     }
-    if (node->kind() == MenuKind::Check) {
-        // A Windows menu leaves the mark to the program; the item flips, as check items do
-        // on the other systems.
-        node->set_checked(!node->checked());
-        menu_changed(node);
-    }
+    // A Windows menu leaves the mark to the program: a flipped check item is drawn again.
+    if (node->apply_activation()) menu_changed(node);
     delegate().on_menu_item_activated(item_id);
     return true;
 }

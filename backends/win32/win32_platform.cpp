@@ -233,7 +233,7 @@ WindowResult<void> Win32Platform::create_window(const WindowSetup& spec, const W
 
     const HWND hwnd = w.hwnd;
     windows_.insert_or_assign(spec.label, std::move(native));
-    if (app_menu_) install_menu_bar(*windows_.at(spec.label));
+    if (menu_bars_.shown(spec.label)) install_menu_bar(*windows_.at(spec.label));
     if (spec.visible) {
         ShowWindow(hwnd, spec.maximized ? SW_SHOWMAXIMIZED : (spec.focus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE));
         UpdateWindow(hwnd);
@@ -305,6 +305,7 @@ void Win32Platform::forget_window(HWND hwnd) {
         if (it->second->icon) DestroyIcon(it->second->icon);
         // The system destroys the menu bar with its window; what the items carry is ours.
         release_menu_bar(*it->second);
+        menu_bars_.forget(it->first);
         windows_.erase(it);
         return;
     }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/menu_bars.hpp"
 #include "platform/platform.hpp"
 
 namespace vornex::win32 {
@@ -78,8 +79,7 @@ struct NativeWindow {
     std::optional<Theme> fixed_theme;
     bool fullscreen = false;
     std::optional<Theme> reported_theme;
-    std::shared_ptr<MenuNode> menu;  // the window's own menu bar (the model)
-    HMENU menu_bar = nullptr;        // what the window shows: its own menu or the application's
+    HMENU menu_bar = nullptr;  // what the window shows (menu_bars_.shown)
     bool drag_drop = true;
     DropTarget* drop_target = nullptr;  // registered with OLE; null when the window takes no drops
 };
@@ -150,7 +150,7 @@ private:
     std::thread::id main_thread_;
     std::shared_ptr<MainThreadQueue> queue_ = std::make_shared<MainThreadQueue>();
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
-    std::shared_ptr<MenuNode> app_menu_;
+    MenuBars menu_bars_;
     // Native menu command ids → the model's item ids, for the menus currently built.
     std::map<UINT, std::string> menu_commands_;
     UINT next_menu_command_ = 1;

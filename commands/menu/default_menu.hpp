@@ -2,8 +2,8 @@
 // The menu of `create_default`: File, Edit, Window and Help.
 #include <memory>
 
-#include "commands/menu/menu_model.hpp"
 #include "manifest/app_manifest.hpp"
+#include "platform/menu_model.hpp"
 
 namespace vornex {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/menu/menu_model.hpp"
 #include "commands/menu/menu_payload.hpp"
+#include "platform/menu_model.hpp"
 #include "platform/resource_table.hpp"
 
 namespace vornex {

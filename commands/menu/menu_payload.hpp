@@ -9,7 +9,7 @@
 
 #include "bridge/channel.hpp"
 #include "commands/image_arg.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "support/args.hpp"
 
 namespace vornex {

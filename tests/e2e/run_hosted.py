@@ -3,9 +3,9 @@
 other origins and other schemes, a sign-in popup, downloads of a name that exists, a permission
 question, Back to a page that registered a close listener, a page that hangs in a busy loop while
 it vetoes closing, and the first paint in a light and a dark theme. The system's browser is
-stood in for by a recording `xdg-open` on PATH. The pages are served at http://localhost:7131/
-(the application; the test flavour of the program is built with that frontend) and at
-http://127.0.0.1:7131/ (another origin: same server).
+stood in for by a recording `xdg-open` on PATH. The pages are served at http://localhost:<port>/
+(the application, on a free port of this run, which the end-to-end flavour of the program reads
+from VORNEX_E2E_FRONTEND) and at http://127.0.0.1:<port>/ (another origin: same server).
 
 Usage: run_hosted.py --shell PATH --names build/<dir>/generated/names.json --artifacts DIR
 """
@@ -21,10 +21,9 @@ import time
 from http.server import ThreadingHTTPServer
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from desktop_session import Board, Display, Failure, PageHandler, profile_env, require_tools, stop  # noqa: E402
+from desktop_session import Board, Display, Failure, PORT, PageHandler, profile_env, require_tools, stop  # noqa: E402
 
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
-PORT = 7131
 SCREEN = (1280, 900)
 STARTUP_TIMEOUT = 90
 STEP_TIMEOUT = 30

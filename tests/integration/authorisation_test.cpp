@@ -4,6 +4,7 @@
 
 #include "access/replies.hpp"
 #include "tests/integration/harness.hpp"
+#include "tests/support/expected_matchers.hpp"
 #include "vornex/names.hpp"
 
 namespace vornex {
@@ -39,7 +40,7 @@ TEST(Authorisation, RefusesEveryOtherOrigin) {
                              "https://sub.app.vornex.com/", "https://app.vornex.com@evil.com/"}) {
         auto reply = h.call("plugin:app|name", Json::object(), "main", *url::parse(page));
         ASSERT_TRUE(reply && !reply->has_value()) << page;
-        EXPECT_EQ(reply->error(), replies::not_allowed("plugin:app|name")) << page;
+        EXPECT_THAT(*reply, IsErrorWith(replies::not_allowed("plugin:app|name"))) << page;
     }
 }
 
@@ -59,7 +60,7 @@ TEST(Authorisation, GrantsOnlyTheWindowLabelledMain) {
     HeadlessHarness h(std::move(manifest));
     auto reply = h.call("plugin:app|name", Json::object(), "main2");
     ASSERT_TRUE(reply && !reply->has_value());
-    EXPECT_EQ(reply->error(), replies::not_allowed("plugin:app|name"));
+    EXPECT_THAT(*reply, IsErrorWith(replies::not_allowed("plugin:app|name")));
 }
 
 TEST(Authorisation, DropsACallWithAWrongInvokeKey) {

@@ -8,6 +8,7 @@
 #include "events/listen_target.hpp"
 #include "support/limits.hpp"
 #include "tests/integration/bridge_test_support.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex::testing {
 namespace {
@@ -112,9 +113,8 @@ TEST(BridgeLimits, ParkedDataIsBoundedPerWebview) {
     const auto page = current_page(h.shell().windows(), "main");
     for (std::size_t i = 0; i < limits::parked_messages_per_webview; ++i) ASSERT_TRUE(queue.store(page, Bytes{1}, 1));
     auto refused = queue.store(page, Bytes{1}, 1);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(),
-              channel_data_full(limits::parked_messages_per_webview, limits::parked_messages_per_webview));
+    EXPECT_THAT(refused, IsErrorWith(channel_data_full(limits::parked_messages_per_webview,
+                                                       limits::parked_messages_per_webview)));
     EXPECT_TRUE(queue.store({"other", 1}, Bytes{1}, 1)) << "another web view has its own allowance";
     EXPECT_FALSE(queue.store({"other", 1}, Bytes{1}, limits::parked_bytes_per_webview));
 

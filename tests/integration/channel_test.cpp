@@ -4,6 +4,7 @@
 #include "bridge/channel.hpp"
 #include "bridge/channel_data.hpp"
 #include "tests/integration/bridge_test_support.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex::testing {
 namespace {
@@ -43,17 +44,17 @@ TEST(ChannelArgument, AcceptsOnlyThePrefixFollowedByAnId) {
             ASSERT_TRUE(read) << c.value;
             EXPECT_EQ(read->callback_id, *c.id);
         } else {
-            ASSERT_FALSE(read) << c.value;
-            EXPECT_EQ(read.error(),
-                      fmt::format("invalid channel value `{}`, expected a string in the `__CHANNEL__:ID` format",
-                                  c.value.get<std::string>()));
+            EXPECT_THAT(read, IsErrorWith(fmt::format(
+                                  "invalid channel value `{}`, expected a string in the `__CHANNEL__:ID` format",
+                                  c.value.get<std::string>())))
+                << c.value;
         }
     }
     Json body{{"onEvent", "__CHANNEL__:x"}};
-    EXPECT_EQ(Args("new", body).required<ChannelArg>("onEvent").error(),
-              "invalid args `onEvent` for command `new`: invalid channel value `__CHANNEL__:x`, "
-              "expected a string in the "
-              "`__CHANNEL__:ID` format");
+    EXPECT_THAT(Args("new", body).required<ChannelArg>("onEvent"),
+                IsErrorWith("invalid args `onEvent` for command `new`: invalid channel value `__CHANNEL__:x`, "
+                            "expected a string in the "
+                            "`__CHANNEL__:ID` format"));
 }
 
 TEST(PageChannel, IndexedMessagesAreWrappedAndLargeOnesParked) {

@@ -4,6 +4,7 @@
 #include "events/emit.hpp"
 #include "events/listen_target.hpp"
 #include "tests/integration/bridge_test_support.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex::testing {
 namespace {
@@ -99,8 +100,7 @@ TEST(ListenTargetReader, DescribesEveryMalformedTarget) {
     };
     for (const auto& c : cases) {
         auto read = ArgReader<ListenTarget>::read(c.value);
-        ASSERT_FALSE(read) << c.value;
-        EXPECT_EQ(read.error(), c.reason);
+        EXPECT_THAT(read, IsErrorWith(c.reason)) << c.value;
     }
     EXPECT_EQ(ArgReader<ListenTarget>::read(Json{{"kind", "App"}, {"label", 3}}), target(Kind::App));
 }
@@ -147,7 +147,7 @@ TEST(EventCommands, ValidateEventNamesAndArguments) {
         ASSERT_TRUE(reply) << c.body;
         if (c.error) {
             ASSERT_FALSE(reply->has_value()) << c.body;
-            EXPECT_EQ(reply->error(), *c.error);
+            EXPECT_THAT(*reply, IsErrorWith(*c.error));
         } else {
             EXPECT_TRUE(reply->has_value()) << c.body << (reply->has_value() ? "" : reply->error());
         }
@@ -180,6 +180,55 @@ TEST(EventCommands, ListenRecordsInThePageFirstAndEmitReachesEveryListener) {
     // No listener of the event: no script at all.
     ASSERT_TRUE(h.call("plugin:event|emit", Json{{"event", "pong"}}));
     EXPECT_TRUE(h.deliveries().empty());
+}
+
+// Two windows, each with its own web view, both granted the event commands.
+AppManifest manifest_with_side_window() {
+    auto manifest = build_app_manifest(EmbeddedAssets{});
+    WindowSpec side = manifest.windows[0];
+    side.label = "side";
+    manifest.windows.push_back(side);
+    for (auto& [key, grants] : manifest.access.allowed)
+        if (key.starts_with("plugin:event|"))
+            for (auto& grant : grants) grant.windows.emplace_back("side");
+    return manifest;
+}
+
+TEST(EventCommands, APageUnlistensOnlyItsOwnListeners) {
+    HeadlessHarness h(manifest_with_side_window());
+    auto listen_from = [&](const std::string& webview) {
+        auto reply = h.call("plugin:event|listen",
+                            Json{{"event", "ping"}, {"target", target(Kind::Any).to_json()}, {"handler", 1}}, webview);
+        EXPECT_TRUE(reply && reply->has_value());
+        return reply && reply->has_value() ? std::get<Json>(**reply).get<std::uint32_t>() : 0;
+    };
+    auto unlisten_from = [&](const std::string& webview, std::uint32_t id) {
+        auto reply = h.call("plugin:event|unlisten", Json{{"event", "ping"}, {"eventId", id}}, webview);
+        EXPECT_TRUE(reply && reply->has_value());
+    };
+    // Which web views an emission reaches, and with which listener ids.
+    auto reached = [&] {
+        h.platform().take_evaluated();
+        EXPECT_TRUE(h.call("plugin:event|emit", Json{{"event", "ping"}}));
+        h.platform().pump();
+        std::vector<std::pair<std::string, std::string>> out;
+        for (auto& s : h.platform().take_evaluated()) out.emplace_back(s.webview, s.script);
+        return out;
+    };
+    const auto main_id = listen_from("main");
+    const auto side_id = listen_from("side");
+    const auto both = std::vector<std::pair<std::string, std::string>>{
+        {"main", delivery_script("ping", "null", {main_id})}, {"side", delivery_script("ping", "null", {side_id})}};
+    ASSERT_EQ(reached(), both);
+
+    // The side page names the main page's listener (ids are sequential, so easily guessed).
+    unlisten_from("side", main_id);
+    EXPECT_EQ(reached(), both);
+    EXPECT_EQ(h.shell().listeners().count("main"), 1u);
+
+    unlisten_from("main", main_id);
+    EXPECT_EQ(reached(),
+              (std::vector<std::pair<std::string, std::string>>{{"side", delivery_script("ping", "null", {side_id})}}));
 }
 
 TEST(EventCommands, EmitToReachesOnlyTheListenersItsTargetPasses) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/image_arg.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "support/format.hpp"
 #include "tests/integration/harness.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "support/format.hpp"
 #include "tests/integration/harness.hpp"
 #include "vornex/names.hpp"

@@ -2,7 +2,7 @@
 // reaching the page's channels.
 #include <gtest/gtest.h>
 
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "support/format.hpp"
 #include "tests/integration/harness.hpp"
 #include "vornex/names.hpp"

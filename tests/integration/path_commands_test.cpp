@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/integration/harness.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex {
 namespace {
@@ -32,7 +33,7 @@ void expect_answers(HeadlessHarness& h, const std::vector<PathCase>& cases) {
         ASSERT_TRUE(reply.has_value()) << "no reply";
         if (!c.error.empty()) {
             ASSERT_FALSE(reply->has_value()) << std::get<Json>(**reply).dump();
-            EXPECT_EQ(reply->error(), c.error);
+            EXPECT_THAT(*reply, IsErrorWith(c.error));
         } else {
             ASSERT_TRUE(reply->has_value()) << reply->error();
             EXPECT_EQ(std::get<Json>(**reply), c.answer);
@@ -191,10 +192,9 @@ TEST(PathCommands, BadArgumentsAreRefusedByKey) {
 
     auto raw = h.call("plugin:path|is_absolute", Bytes{'C', ':'});
     ASSERT_TRUE(raw && !raw->has_value());
-    EXPECT_EQ(raw->error(),
-              "invalid args `path` for command `is_absolute`: command is_absolute expected a value "
-              "for key path but "
-              "the IPC call used a bytes payload");
+    EXPECT_THAT(*raw, IsErrorWith("invalid args `path` for command `is_absolute`: command is_absolute expected a value "
+                                  "for key path but "
+                                  "the IPC call used a bytes payload"));
 }
 
 TEST(PathCommands, FoldersAreReadAtEachCall) {

@@ -9,6 +9,7 @@
 
 #include "commands/window_commands.hpp"
 #include "tests/integration/harness.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex {
 namespace {
@@ -243,7 +244,7 @@ TEST(WindowCommands, ClosedEventLoopIsARuntimeError) {
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     auto reply = answered.get();
     ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error(), "runtime error: the event loop has been closed");
+    EXPECT_THAT(reply, IsErrorWith("runtime error: the event loop has been closed"));
 }
 
 TEST(WindowCommands, QueryDroppedByTheEndingLoopIsARuntimeError) {

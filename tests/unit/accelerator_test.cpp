@@ -1,4 +1,5 @@
 #include "support/accelerator.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,7 @@ TEST(Accelerator, FailureMessages) {
     for (const auto& c : cases) {
         const auto parsed = parse_accelerator(c.text);
         ASSERT_FALSE(parsed.has_value()) << c.text;
-        EXPECT_EQ(parsed.error(), c.message) << c.text;
+        EXPECT_THAT(parsed, IsErrorWith(c.message)) << c.text;
     }
 }
 

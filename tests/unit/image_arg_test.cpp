@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "support/format.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex {
 namespace {
@@ -44,8 +45,7 @@ TEST(ImageArgument, FormsAreTriedInOrder) {
             ASSERT_TRUE(read) << c.value;
             EXPECT_EQ(read->index(), *c.form) << c.value;
         } else {
-            ASSERT_FALSE(read) << c.value;
-            EXPECT_EQ(read.error(), no_image_variant);
+            EXPECT_THAT(read, IsErrorWith(no_image_variant)) << c.value;
         }
     }
 }
@@ -55,10 +55,11 @@ TEST(ImageArgument, OnlyRgbaDataAndKnownImagesResolve) {
     auto image = std::make_shared<Image>(Bytes{1, 2, 3, 4}, 1, 1);
     const ResourceId image_id = *table.add(image);
 
-    EXPECT_EQ(resolve_image(ImagePath{"a.png"}, table).error(), "expected RGBA image data, found a file path");
-    EXPECT_EQ(resolve_image(EncodedImageBytes{{137, 80}}, table).error(), "expected RGBA image data, found raw bytes");
-    EXPECT_EQ(resolve_image(ImageArg{ResourceId{image_id + 1}}, table).error(),
-              fmt::format("The resource id {} is invalid.", image_id + 1));
+    EXPECT_THAT(resolve_image(ImagePath{"a.png"}, table), IsErrorWith("expected RGBA image data, found a file path"));
+    EXPECT_THAT(resolve_image(EncodedImageBytes{{137, 80}}, table),
+                IsErrorWith("expected RGBA image data, found raw bytes"));
+    EXPECT_THAT(resolve_image(ImageArg{ResourceId{image_id + 1}}, table),
+                IsErrorWith(fmt::format("The resource id {} is invalid.", image_id + 1)));
     EXPECT_EQ(resolve_image(ImageArg{image_id}, table).value().get(), image.get());
 
     auto raw = resolve_image(RawRgba{{9, 9, 9}, 1, 1}, table);
@@ -86,8 +87,7 @@ TEST(ImageArgument, LengthMustBeWidthTimesHeightTimesFour) {
     for (const auto& c : cases) {
         auto checked = check_rgba_length(c.width, c.height, c.bytes);
         if (c.error) {
-            ASSERT_FALSE(checked) << c.width << "x" << c.height;
-            EXPECT_EQ(checked.error(), *c.error);
+            EXPECT_THAT(checked, IsErrorWith(*c.error)) << c.width << "x" << c.height;
         } else {
             EXPECT_TRUE(checked) << checked.error();
         }

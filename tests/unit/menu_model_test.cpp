@@ -1,11 +1,12 @@
 // The menu model's own rules: ids from the shared counter, predefined labels, and the guards
 // that keep the menu graph finite and shallow whatever the page asks for.
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 
 #include <gtest/gtest.h>
 
 #include "support/format.hpp"
 #include "support/limits.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex {
 namespace {
@@ -58,11 +59,12 @@ TEST(MenuModel, RefusesCyclesMenusAsItemsAndPositionsPastTheEnd) {
     auto inner = submenu();
     ASSERT_TRUE(outer->append(inner));
 
-    EXPECT_EQ(outer->append(outer).error(), "a submenu cannot be placed inside itself");
-    EXPECT_EQ(inner->append(outer).error(), "a submenu cannot be placed inside itself");
-    EXPECT_EQ(inner->append(MenuNode::create(MenuKind::Menu)).error(), "a menu cannot be an item of another menu");
-    EXPECT_EQ(outer->insert(2, MenuNode::create(MenuKind::Item)).error(),
-              "position 2 is past the end of the menu, which has 1 items");
+    EXPECT_THAT(outer->append(outer), IsErrorWith("a submenu cannot be placed inside itself"));
+    EXPECT_THAT(inner->append(outer), IsErrorWith("a submenu cannot be placed inside itself"));
+    EXPECT_THAT(inner->append(MenuNode::create(MenuKind::Menu)),
+                IsErrorWith("a menu cannot be an item of another menu"));
+    EXPECT_THAT(outer->insert(2, MenuNode::create(MenuKind::Item)),
+                IsErrorWith("position 2 is past the end of the menu, which has 1 items"));
     EXPECT_EQ(outer->child_count(), 1u);
 
     // Once taken out, the former child may hold its former parent.
@@ -84,7 +86,7 @@ TEST(MenuModel, NestingDepthIsBoundedHoweverTheChainIsBuilt) {
     EXPECT_TRUE(menu->append(chain));
     auto wrapper = submenu();
     ASSERT_TRUE(wrapper->append(chain));
-    EXPECT_EQ(MenuNode::create(MenuKind::Menu)->append(wrapper).error(), too_deep);
+    EXPECT_THAT(MenuNode::create(MenuKind::Menu)->append(wrapper), IsErrorWith(too_deep));
 
     // Top-down: each new level goes under the deepest one; the limit sees the ancestors.
     auto root = MenuNode::create(MenuKind::Menu);
@@ -93,7 +95,7 @@ TEST(MenuModel, NestingDepthIsBoundedHoweverTheChainIsBuilt) {
         auto next = submenu();
         auto added = path.back()->append(next);
         if (!added) {
-            EXPECT_EQ(added.error(), too_deep);
+            EXPECT_THAT(added, IsErrorWith(too_deep));
             break;
         }
         path.push_back(next);
@@ -104,7 +106,7 @@ TEST(MenuModel, NestingDepthIsBoundedHoweverTheChainIsBuilt) {
     EXPECT_TRUE(above_deepest->append(MenuNode::create(MenuKind::Item)));
     auto holder = submenu();
     ASSERT_TRUE(holder->append(MenuNode::create(MenuKind::Item)));
-    EXPECT_EQ(above_deepest->append(holder).error(), too_deep);
+    EXPECT_THAT(above_deepest->append(holder), IsErrorWith(too_deep));
 }
 
 // A submenu placed twice is shown twice: a chain of levels that each hold the one below twice
@@ -136,7 +138,7 @@ TEST(MenuModel, TheEntriesAMenuShowsAreBoundedEveryPlaceCounted) {
     EXPECT_EQ(menu->entry_count(), level->entry_count() + 1);
     auto deepest = level;
     while (deepest->child_count()) deepest = deepest->children().front();
-    EXPECT_EQ(deepest->append(MenuNode::create(MenuKind::Item)).error(), refused)
+    EXPECT_THAT(deepest->append(MenuNode::create(MenuKind::Item)), IsErrorWith(refused))
         << "2^12 more entries would pass the limit";
     ASSERT_TRUE(level->append(MenuNode::create(MenuKind::Item)));
     EXPECT_EQ(menu->entry_count(), level->entry_count() + 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/format.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex {
 namespace {
@@ -52,8 +53,7 @@ TEST(MenuPayload, FirstFittingFormWins) {
             ASSERT_TRUE(read) << c.element << ": " << read.error();
             EXPECT_EQ(read->form.index(), static_cast<std::size_t>(*c.form)) << c.element;
         } else {
-            ASSERT_FALSE(read) << c.element;
-            EXPECT_EQ(read.error(), no_element_variant) << c.element;
+            EXPECT_THAT(read, IsErrorWith(no_element_variant)) << c.element;
         }
     }
 }
@@ -72,8 +72,8 @@ TEST(MenuPayload, NestingTooDeepIsRefusedRatherThanReadAsAPlainItem) {
     auto fits = ArgReader<MenuElement>::read(nest(max_menu_depth - 1));
     ASSERT_TRUE(fits) << fits.error();
     EXPECT_EQ(fits->form.index(), static_cast<std::size_t>(Submenu));
-    EXPECT_EQ(ArgReader<MenuElement>::read(nest(max_menu_depth)).error(),
-              fmt::format("menu elements nest more than {} levels deep", max_menu_depth));
+    EXPECT_THAT(ArgReader<MenuElement>::read(nest(max_menu_depth)),
+                IsErrorWith(fmt::format("menu elements nest more than {} levels deep", max_menu_depth)));
     EXPECT_FALSE(ArgReader<MenuElement>::read(nest(100000)));
 }
 
@@ -84,7 +84,8 @@ TEST(MenuPayload, IconsTryNativeNamesBeforeImages) {
     auto path = ArgReader<IconArg>::read("folder");
     ASSERT_TRUE(path);
     EXPECT_TRUE(std::holds_alternative<ImagePath>(std::get<ImageArg>(*path)));
-    EXPECT_EQ(ArgReader<IconArg>::read(true).error(), "data did not match any variant of untagged enum MenuIcon");
+    EXPECT_THAT(ArgReader<IconArg>::read(true),
+                IsErrorWith("data did not match any variant of untagged enum MenuIcon"));
 }
 
 TEST(MenuPayload, NewOptionsRefuseAnyMistypedKey) {
@@ -101,7 +102,7 @@ TEST(MenuPayload, NewOptionsRefuseAnyMistypedKey) {
         {Json{{"items", 3}}, "invalid type: integer `3`, expected a sequence"},
         {Json::array(), "invalid type: sequence, expected menu options"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ArgReader<NewOptions>::read(c.options).error(), c.error) << c.options;
+    for (const auto& c : cases) EXPECT_THAT(ArgReader<NewOptions>::read(c.options), IsErrorWith(c.error)) << c.options;
 
     auto full = ArgReader<NewOptions>::read(Json{{"id", "m"}, {"text", nullptr}, {"items", {{{"item", "Cut"}}}}});
     ASSERT_TRUE(full) << full.error();

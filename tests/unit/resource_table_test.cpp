@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/image_arg.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "support/limits.hpp"
+#include "tests/support/expected_matchers.hpp"
 
 namespace vornex {
 namespace {
@@ -17,9 +18,9 @@ TEST(ResourceTable, LookupAsksForOneKind) {
 
     EXPECT_TRUE(table.get<Image>(image, ResourceKind::Image));
     EXPECT_TRUE(table.get<MenuNode>(submenu, ResourceKind::Submenu));
-    EXPECT_EQ(table.get<MenuNode>(image, ResourceKind::Menu).error(), invalid_resource_id(image));
-    EXPECT_EQ(table.get<MenuNode>(submenu, ResourceKind::Menu).error(), invalid_resource_id(submenu));
-    EXPECT_EQ(table.get<Image>(submenu, ResourceKind::Image).error(), invalid_resource_id(submenu));
+    EXPECT_THAT(table.get<MenuNode>(image, ResourceKind::Menu), IsErrorWith(invalid_resource_id(image)));
+    EXPECT_THAT(table.get<MenuNode>(submenu, ResourceKind::Menu), IsErrorWith(invalid_resource_id(submenu)));
+    EXPECT_THAT(table.get<Image>(submenu, ResourceKind::Image), IsErrorWith(invalid_resource_id(submenu)));
     EXPECT_EQ(invalid_resource_id(4294967295u), "The resource id 4294967295 is invalid.");
 }
 
@@ -52,8 +53,7 @@ TEST(ResourceTable, AFullTableRefusesNewObjectsButNotKnownOnes) {
         ASSERT_TRUE(table.add(image));
     }
     auto refused = table.add(std::make_shared<Image>(Bytes{}, 0, 0));
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), resource_table_full());
+    EXPECT_THAT(refused, IsErrorWith(resource_table_full()));
     EXPECT_TRUE(table.add(first)) << "an object already filed keeps its id";
 }
 

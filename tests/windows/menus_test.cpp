@@ -6,8 +6,9 @@
 #include <set>
 
 #include "backends/win32/win32_dpi.hpp"
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 #include "platform/window_errors.hpp"
+#include "tests/support/expected_matchers.hpp"
 #include "win32_fixture.hpp"
 
 namespace vornex::win32::testing {
@@ -322,11 +323,9 @@ TEST_F(Win32Menus, UnknownWindowsAreRefused) {
     ModelMenu model;
     const std::string expected(window_error_text(WindowError::NoWindow));
     auto set = platform.set_window_menu("nowhere", model.bar);
-    ASSERT_FALSE(set);
-    EXPECT_EQ(set.error(), expected);
+    EXPECT_THAT(set, IsErrorWith(expected));
     auto popup = platform.popup_menu("nowhere", model.file, std::nullopt);
-    ASSERT_FALSE(popup);
-    EXPECT_EQ(popup.error(), expected);
+    EXPECT_THAT(popup, IsErrorWith(expected));
 }
 
 // Drives a context menu from inside its modal loop: once the menu shows, notes where and what it

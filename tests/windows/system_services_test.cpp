@@ -12,6 +12,7 @@
 #include "backends/win32/win32_text.hpp"
 #include "support/os/random_windows.hpp"
 #include "support/random.hpp"
+#include "tests/support/expected_matchers.hpp"
 #include "win32_fixture.hpp"
 
 namespace vornex::win32::testing {
@@ -118,8 +119,7 @@ protected:
 
 TEST_F(Webview2Registration, MissingRuntimeIsFileNotFound) {
     auto runtime = find_webview2_runtime();
-    ASSERT_FALSE(runtime);
-    EXPECT_EQ(runtime.error(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    ASSERT_THAT(runtime, IsErrorWith(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)));
     EXPECT_NE(missing_runtime_message(runtime.error()).find("WebView2 Runtime is not installed"), std::string::npos);
 }
 

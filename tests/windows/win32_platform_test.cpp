@@ -7,6 +7,7 @@
 
 #include "backends/win32/win32_dpi.hpp"
 #include "platform/window_errors.hpp"
+#include "tests/support/expected_matchers.hpp"
 #include "win32_fixture.hpp"
 
 namespace vornex::win32::testing {
@@ -113,8 +114,8 @@ TEST_F(Win32Window, CloseRequestCanBeVetoedThenDestroysTheWindow) {
     delegate.allow_close = true;
     SendMessageW(hwnd(), WM_CLOSE, 0, 0);
     EXPECT_EQ(delegate.destroyed, std::vector<std::string>{"main"});
-    EXPECT_EQ(platform.size("main", Frame::Inner).error(), window_error_text(WindowError::NoWindow));
-    EXPECT_EQ(platform.webview_size("main").error(), window_error_text(WindowError::NoWebview));
+    EXPECT_THAT(platform.size("main", Frame::Inner), IsErrorWith(window_error_text(WindowError::NoWindow)));
+    EXPECT_THAT(platform.webview_size("main"), IsErrorWith(window_error_text(WindowError::NoWebview)));
 }
 
 TEST_F(Win32Window, ScaleChangeAppliesTheSuggestedRectangle) {
@@ -172,11 +173,11 @@ TEST_F(Win32Window, MonitorsAndCursor) {
 
 TEST_F(Win32Window, UnknownWindowsAnswerTheWindowLayerError) {
     const auto no_window = window_error_text(WindowError::NoWindow);
-    EXPECT_EQ(platform.scale_factor("ghost").error(), no_window);
-    EXPECT_EQ(platform.flag("ghost", WindowFlag::Visible).error(), no_window);
-    EXPECT_EQ(platform.title("ghost").error(), no_window);
-    EXPECT_EQ(platform.set_maximized("ghost", true).error(), no_window);
-    EXPECT_EQ(platform.evaluate_script("ghost", "1").error(), window_error_text(WindowError::NoWebview));
+    EXPECT_THAT(platform.scale_factor("ghost"), IsErrorWith(no_window));
+    EXPECT_THAT(platform.flag("ghost", WindowFlag::Visible), IsErrorWith(no_window));
+    EXPECT_THAT(platform.title("ghost"), IsErrorWith(no_window));
+    EXPECT_THAT(platform.set_maximized("ghost", true), IsErrorWith(no_window));
+    EXPECT_THAT(platform.evaluate_script("ghost", "1"), IsErrorWith(window_error_text(WindowError::NoWebview)));
 }
 
 TEST_F(Win32Window, FailingWebviewLeavesNoWindowBehind) {
@@ -193,7 +194,7 @@ TEST_F(Win32Window, FailingWebviewLeavesNoWindowBehind) {
     }();
     WebviewSetup setup;
     setup.label = "main";
-    EXPECT_EQ(failing.create_window(window_setup(main_window_spec()), setup, RgbaImage{}).error(), "no runtime");
+    EXPECT_THAT(failing.create_window(window_setup(main_window_spec()), setup, RgbaImage{}), IsErrorWith("no runtime"));
     int after = 0;
     EnumThreadWindows(
         GetCurrentThreadId(), [](HWND, LPARAM n) { return ++*reinterpret_cast<int*>(n), TRUE; },

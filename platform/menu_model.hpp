@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "commands/image_arg.hpp"
+#include "platform/image.hpp"
 #include "platform/resource_table.hpp"
 #include "support/accelerator.hpp"
 
@@ -108,6 +108,9 @@ public:
     void set_enabled(bool enabled);
     bool checked() const;
     void set_checked(bool checked);
+    // What the user's activating this item does to the model: a check item flips, on every
+    // system alike. Answers whether the node changed, so that a backend showing it redraws.
+    bool apply_activation();
     std::optional<Accelerator> accelerator() const;
     void set_accelerator(std::optional<Accelerator> accelerator);
     std::optional<MenuIcon> icon() const;

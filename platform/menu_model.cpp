@@ -1,4 +1,4 @@
-#include "commands/menu/menu_model.hpp"
+#include "platform/menu_model.hpp"
 
 #include <algorithm>
 #include <array>
@@ -285,6 +285,12 @@ bool MenuNode::checked() const {
 void MenuNode::set_checked(bool checked) {
     std::lock_guard guard(model_lock());
     checked_ = checked;
+}
+bool MenuNode::apply_activation() {
+    if (kind_ != MenuKind::Check) return false;
+    std::lock_guard guard(model_lock());
+    checked_ = !checked_;
+    return true;
 }
 std::optional<Accelerator> MenuNode::accelerator() const {
     std::lock_guard guard(model_lock());
