@@ -127,7 +127,15 @@ void forget_popup(HostedView& opener, GtkWidget* window) {
 
 void on_popup_close(WebKitWebView*, gpointer data) {
     auto& state = *static_cast<PopupView*>(data);
-    if (state.window) gtk_widget_destroy(state.window);
+    // Not inside the engine's own signal: the window goes once the engine has returned.
+    if (state.window)
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            +[](gpointer window) -> gboolean {
+                gtk_widget_destroy(GTK_WIDGET(window));
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(state.window), g_object_unref);
 }
 
 void on_popup_window_destroy(GtkWidget* window, gpointer data) {

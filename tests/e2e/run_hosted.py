@@ -131,7 +131,12 @@ class Run:
 
     def scenario(self, name, body):
         print(f"-- {name}", flush=True)
-        body()
+        try:
+            body()
+        except Failure:
+            subprocess.run(["import", "-window", "root", str(self.artifacts / f"hosted-failed-{name}.png")],
+                           env=self.display.env, capture_output=True, timeout=20)
+            raise
         self.passed.append(name)
 
     def tool(self, *args):
@@ -232,7 +237,7 @@ class Run:
         self.check(answer["result"] == "granted", f"asked again, the page was answered {answer}")
 
     def back_after_listeners(self):
-        self.board.release("leave-1")
+        self.click("next")
         self.board.wait_report("second", STEP_TIMEOUT)
         again = self.board.wait_report("app-2", STEP_TIMEOUT)
         self.check(again["persisted"] is False, "the app's page came back from the page cache")
@@ -242,7 +247,7 @@ class Run:
         self.check(self.launch.process.poll() is None, "the window closed despite the listener of the page after Back")
 
     def blob_download(self):
-        self.board.release("leave-2")
+        self.board.release("blob")
         notes = self.launch.downloads / "notes.txt"
         self.wait_until("the page's blob download did not arrive",
                         lambda: notes.is_file() and notes.read_bytes() == b"made by the page\n")
@@ -351,7 +356,8 @@ def main():
         print(f"e2e-hosted: {len(run.passed)} scenarios passed")
         return 0
     except Failure as failure:
-        print(f"e2e-hosted: FAILED after {run.passed}: {failure}\n(shell output in {args.artifacts})", file=sys.stderr)
+        print(f"e2e-hosted: FAILED after {run.passed}: {failure}\n(the pages reported {board.reports}; "
+              f"shell output in {args.artifacts})", file=sys.stderr)
         return 1
     finally:
         display.close()
