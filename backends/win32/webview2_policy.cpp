@@ -16,6 +16,7 @@ struct HostedPolicy::State {
     std::optional<std::array<std::uint8_t, 4>> background;
     ComRef<ICoreWebView2> webview;
     std::optional<EventRegistrationToken> starting_token;
+    std::optional<EventRegistrationToken> new_window_token;
 };
 
 namespace {
@@ -53,6 +54,48 @@ void on_starting(HostedPolicy::State& state, ICoreWebView2NavigationStartingEven
     args->put_Cancel(TRUE);
 }
 
+// The runtime says a window is expected to be a popup by showing none of its bars; a size asked for
+// counts too, for runtimes before that.
+bool popup_shaped(ICoreWebView2NewWindowRequestedEventArgs* args) {
+    ComRef<ICoreWebView2WindowFeatures> features;
+    if (FAILED(args->get_WindowFeatures(features.put())) || !features) return false;
+    BOOL has_size = FALSE;
+    BOOL toolbar = TRUE;
+    features->get_HasSize(&has_size);
+    features->get_ShouldDisplayToolbar(&toolbar);
+    return has_size || !toolbar;
+}
+
+void on_new_window(HostedPolicy::State& state, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    CoString uri;
+    if (FAILED(args->get_Uri(uri.put()))) return;
+    BOOL user = FALSE;
+    args->get_IsUserInitiated(&user);
+    CoString source;
+    if (state.webview) state.webview->get_Source(source.put());
+    const std::string to = narrow(uri.get());
+    const std::string from = narrow(source.get());
+    hosted::Navigation n;
+    n.url = to;
+    n.from = from;
+    n.target = hosted::Target::NewWindow;
+    n.user_gesture = user;
+    n.popup_shaped = popup_shaped(args);
+    switch (hosted::decide_navigation(state.app, n)) {
+        case hosted::NavigationDecision::OpenPopup:
+            // The runtime's own popup: the profile shared, `window.opener` kept, no page script and
+            // no bridge. It does not close with its opener's next document (not yet ours).
+            return;
+        case hosted::NavigationDecision::OpenInBrowser:
+            open_in_system_browser(to);
+            break;
+        case hosted::NavigationDecision::Allow:
+        case hosted::NavigationDecision::Refuse:
+            break;
+    }
+    args->put_Handled(TRUE);
+}
+
 }  // namespace
 
 void open_in_system_browser(const std::string& url) {
@@ -86,12 +129,23 @@ HRESULT HostedPolicy::attach(ICoreWebView2* webview, ICoreWebView2Controller* co
     EventRegistrationToken token{};
     if (HRESULT result = webview->add_NavigationStarting(starting.get(), &token); FAILED(result)) return result;
     state_->starting_token = token;
+    auto new_window =
+        make_handler<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                if (auto state = weak.lock(); state && args) on_new_window(*state, args);
+                return S_OK;
+            });
+    if (HRESULT result = webview->add_NewWindowRequested(new_window.get(), &token); FAILED(result)) return result;
+    state_->new_window_token = token;
     return S_OK;
 }
 
 void HostedPolicy::detach() {
     if (state_->webview && state_->starting_token) state_->webview->remove_NavigationStarting(*state_->starting_token);
+    if (state_->webview && state_->new_window_token)
+        state_->webview->remove_NewWindowRequested(*state_->new_window_token);
     state_->starting_token.reset();
+    state_->new_window_token.reset();
     state_->webview.reset();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The hosted-app policy on WebView2: the main frame's navigations and the colour before the first
-// paint, asked of platform/policy/hosted_policy.hpp and carried out here (Cancel, ShellExecuteW,
-// DefaultBackgroundColor).
+// The hosted-app policy on WebView2: the main frame's navigations, requests for new windows and the
+// colour before the first paint, asked of platform/policy/hosted_policy.hpp and carried out here
+// (Cancel, Handled, ShellExecuteW, DefaultBackgroundColor).
 #include <windows.h>
 // The shell headers use the types that windows.h declares.
 #include <memory>
@@ -25,7 +25,7 @@ public:
     ~HostedPolicy();
 
     // Sets the first paint's colour on `controller` (where the runtime offers it) and listens to
-    // `webview`'s navigations.
+    // `webview`'s navigations and new-window requests.
     HRESULT attach(webview2::ICoreWebView2* webview, webview2::ICoreWebView2Controller* controller, Theme theme);
     // Stops listening; before the web view is released.
     void detach();

@@ -177,6 +177,31 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 
+  // A page's request for a new window: a sign-in popup of the app (sized, or without bars) is the
+  // runtime's own popup; target=_blank and a tab-shaped window.open go to the system's browser
+  // (handled, no window); nothing opens without the user's gesture or for another scheme.
+  test('new windows: a sign-in popup stays the runtime\'s, everything else opens no window', async (t) => {
+    const session = await launch(t);
+    try {
+      const cases = [
+        { url: 'https://login.idp.example/authorize', user_initiated: true, has_size: true, bars: false, handled: false },
+        { url: 'https://login.idp.example/authorize', user_initiated: true, has_size: false, bars: false, handled: false },
+        { url: 'https://news.example/story', user_initiated: true, has_size: false, bars: true, handled: true },
+        { url: `${appOrigin}/help`, user_initiated: true, has_size: false, bars: true, handled: true },
+        { url: 'https://login.idp.example/authorize', user_initiated: false, has_size: true, bars: false, handled: true },
+        { url: 'file:///C:/Windows/win.ini', user_initiated: true, has_size: false, bars: true, handled: true },
+        { url: 'mailto:someone@example.com', user_initiated: true, has_size: false, bars: true, handled: true },
+      ];
+      for (const { handled, ...request } of cases) {
+        const answer = await session.driver.send({ op: 'new_window', ...request });
+        assert.deepEqual(answer, { handled, new_window_set: false }, JSON.stringify(request));
+      }
+      assert.deepEqual((await session.driver.send({ op: 'runtime' })).faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
   test('a large reply', async (t) => {
     const session = await launch(t);
     try {

@@ -130,6 +130,8 @@ void raise_request(PageRequest request, bool discard_body, unsigned settle_ms,
 void raise_message(const std::string& source, const std::string& message);
 // Raises a main-frame navigation to `uri` that the page started, failing with `failed_status`.
 void raise_navigation(const std::string& uri, std::optional<int> failed_status, bool user_initiated = false);
+// A page's request for a new window; answers how the host left the args.
+Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars);
 // Raises ProcessFailed with a COREWEBVIEW2_PROCESS_FAILED_KIND.
 void raise_process_failed(int kind);
 // The controller's parent window (null before the controller exists).

@@ -19,6 +19,8 @@
 //             navigation the page (or, user_initiated, the user) started (NavigationStarting,
 //             ContentLoading on success, NavigationCompleted);
 //             {"evaluated"} after settle_ms.
+//   new_window  url, user_initiated (false), has_size (false), bars (true: tab-shaped): raises
+//             NewWindowRequested; {"handled", "new_window_set"} as the host left the args.
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
 //   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
@@ -320,6 +322,15 @@ void op_navigate(const Json& op, Reply reply) {
     });
 }
 
+void op_new_window(const Json& op, Reply reply) {
+    if (!op.contains("url")) throw OpError("missing member `url`");
+    auto url = member_or<std::string>(op, "url", "");
+    const bool user = member_or<bool>(op, "user_initiated", false);
+    const bool has_size = member_or<bool>(op, "has_size", false);
+    const bool bars = member_or<bool>(op, "bars", true);
+    when_navigated([=](bool) { reply(raise_new_window(url, user, has_size, bars)); });
+}
+
 void op_pump(const Json& op, Reply reply) {
     unsigned ms = member_or<unsigned>(op, "ms", 0);
     after(ms, [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
@@ -361,10 +372,15 @@ void op_close(const Json&, Reply reply) {
 using Op = void (*)(const Json&, Reply);
 const std::map<std::string, Op>& ops() {
     static const std::map<std::string, Op> table{
-        {"scripts", op_scripts},   {"request", op_request},
-        {"post", op_post},         {"pump", op_pump},
-        {"runtime", op_runtime},   {"close", op_close},
-        {"navigate", op_navigate}, {"process_failed", op_process_failed},
+        {"scripts", op_scripts},
+        {"request", op_request},
+        {"post", op_post},
+        {"pump", op_pump},
+        {"runtime", op_runtime},
+        {"close", op_close},
+        {"navigate", op_navigate},
+        {"process_failed", op_process_failed},
+        {"new_window", op_new_window},
     };
     return table;
 }

@@ -608,6 +608,56 @@ private:
     UINT64 id_;
 };
 
+// A request for a new window, with the features the page asked for.
+class WindowFeatures final : public Object<ICoreWebView2WindowFeatures, IID_ICoreWebView2WindowFeatures> {
+public:
+    WindowFeatures(bool has_size, bool bars) : Object("ICoreWebView2WindowFeatures"), size_(has_size), bars_(bars) {}
+    STANDIN_GETTER(HasPosition, BOOL, false)
+    STANDIN_GETTER(HasSize, BOOL, size_)
+    STANDIN_GETTER(Left, UINT32, UINT32{0})
+    STANDIN_GETTER(Top, UINT32, UINT32{0})
+    STANDIN_GETTER(Height, UINT32, UINT32{size_ ? 520u : 0u})
+    STANDIN_GETTER(Width, UINT32, UINT32{size_ ? 480u : 0u})
+    STANDIN_GETTER(ShouldDisplayMenuBar, BOOL, bars_)
+    STANDIN_GETTER(ShouldDisplayStatus, BOOL, bars_)
+    STANDIN_GETTER(ShouldDisplayToolbar, BOOL, bars_)
+    STANDIN_GETTER(ShouldDisplayScrollBars, BOOL, bars_)
+
+private:
+    bool size_;
+    bool bars_;
+};
+
+class NewWindowArgs final
+    : public Object<ICoreWebView2NewWindowRequestedEventArgs, IID_ICoreWebView2NewWindowRequestedEventArgs> {
+public:
+    NewWindowArgs(std::string uri, bool user_initiated, bool has_size, bool bars)
+        : Object("ICoreWebView2NewWindowRequestedEventArgs"),
+          uri_(std::move(uri)),
+          user_(user_initiated),
+          features_(ComRef<WindowFeatures>::adopt(new WindowFeatures(has_size, bars))) {}
+    STANDIN_GETTER(Uri, LPWSTR, uri_)
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) override {
+        call("put_NewWindow");
+        new_window_set_ = window != nullptr;
+        return S_OK;
+    }
+    STANDIN_STUB(get_NewWindow, ICoreWebView2**)
+    STANDIN_PROPERTY(Handled, BOOL, BOOL, handled_)
+    STANDIN_GETTER(IsUserInitiated, BOOL, user_)
+    STANDIN_STUB(GetDeferral, ICoreWebView2Deferral**)
+    STANDIN_GETTER(WindowFeatures, ICoreWebView2WindowFeatures*, features_)
+    bool handled() const { return handled_; }
+    bool new_window_set() const { return new_window_set_; }
+
+private:
+    std::string uri_;
+    bool user_;
+    ComRef<WindowFeatures> features_;
+    bool handled_ = false;
+    bool new_window_set_ = false;
+};
+
 class ProcessFailedArgs final
     : public Object<ICoreWebView2ProcessFailedEventArgs, IID_ICoreWebView2ProcessFailedEventArgs> {
 public:
@@ -776,7 +826,7 @@ public:
         call("Stop");
         return S_OK;
     }
-    STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, quiet_)
+    STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_windows_)
     STANDIN_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, quiet_)
     STANDIN_GETTER(DocumentTitle, LPWSTR, "")
     STANDIN_STUB(AddHostObjectToScript, LPCWSTR, VARIANT*)
@@ -821,6 +871,12 @@ public:
         auto args = ComRef<ICoreWebView2WebMessageReceivedEventArgs>::adopt(new MessageArgs(source, message));
         for (auto& handler : messages_.handlers()) handler->Invoke(this, args.get());
     }
+    // Answers {"handled", "new_window_set"} as the host left the args when its handlers returned.
+    Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars) {
+        auto args = ComRef<NewWindowArgs>::adopt(new NewWindowArgs(uri, user_initiated, has_size, bars));
+        for (auto& handler : new_windows_.handlers()) handler->Invoke(this, args.get());
+        return {{"handled", args->handled()}, {"new_window_set", args->new_window_set()}};
+    }
     void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
         auto args = ComRef<ICoreWebView2ProcessFailedEventArgs>::adopt(new ProcessFailedArgs(kind));
         for (auto& handler : failed_.handlers()) handler->Invoke(this, args.get());
@@ -833,6 +889,7 @@ public:
         completed_.clear();
         messages_.clear();
         requested_.clear();
+        new_windows_.clear();
         quiet_.clear();
     }
 
@@ -874,6 +931,7 @@ private:
     EventList<ICoreWebView2ContentLoadingEventHandler> content_loading_;
     EventList<ICoreWebView2ProcessFailedEventHandler> failed_;
     EventList<ICoreWebView2WebMessageReceivedEventHandler> messages_;
+    EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> requested_;
     EventList<IUnknown> quiet_;  // events the stand-in accepts but never raises
 };
@@ -1204,6 +1262,12 @@ void raise_process_failed(int kind) {
     auto& controller = the_controller();
     if (controller && !runtime().controller_closed)
         controller->webview()->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+}
+
+Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars) {
+    auto& controller = the_controller();
+    if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
+    return controller->webview()->raise_new_window(uri, user_initiated, has_size, bars);
 }
 
 void raise_navigation(const std::string& uri, std::optional<int> failed_status, bool user_initiated) {
