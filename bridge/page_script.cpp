@@ -54,6 +54,7 @@ std::vector<std::string> render_page_scripts(const PageScriptInputs& in) {
     // 2. The transport.
     scripts.push_back(fill(page_scripts::transport, {{"os_name", value_expression(in.os_name)},
                                                      {"invoke_key", value_expression(in.invoke_key)},
+                                                     {"resend_word", value_expression(resend_by_post_message)},
                                                      {"encoder", std::string(page_scripts::encoder)}}));
     // 3. The labels.
     scripts.push_back(fill(page_scripts::metadata, {{"window_label", write_json_lossy(in.window_label)},
