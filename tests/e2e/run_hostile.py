@@ -139,7 +139,10 @@ class Run:
         self.check(self.shell.poll() is None, "the shell ended when its renderer died")
 
     def burst_of_calls(self):
-        load = self.board.wait_report("load", 120)
+        try:
+            load = self.board.wait_report("load", 120)
+        except Failure as failure:
+            raise Failure(f"{failure}; calls still open at the last count: {self.board.reports.get('load-progress')}")
         print(f"   {load['calls']} calls settled in {load['seconds']:.2f} s", flush=True)
         self.check(not load["notOnce"], f"calls that did not settle exactly once (call, times): {load['notOnce']}")
         self.check(not load["wrong"], f"calls answered wrongly: {load['wrong']}")
