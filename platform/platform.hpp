@@ -5,6 +5,7 @@
 //
 // Threads: `post` and `is_main_thread` may be called from any thread; everything else runs on
 // the main thread (the one that runs the event loop), and the delegate is called there too.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -148,6 +149,8 @@ struct WebviewSetup {
     bool incognito = false;
     bool drag_drop = true;
     std::optional<std::string> user_agent;
+    // What the web view shows before its first paint (RGBA); the system theme's colour when none.
+    std::optional<std::array<std::uint8_t, 4>> background_color;
 };
 
 // What the platform reports, on the main thread.

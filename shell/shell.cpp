@@ -87,6 +87,7 @@ WebviewSetup Shell::webview_setup(const WindowSpec& spec) const {
     setup.incognito = spec.incognito;
     setup.drag_drop = spec.drag_drop_enabled;
     setup.user_agent = spec.user_agent;
+    setup.background_color = spec.background_color;
     setup.page_scripts = page_scripts(setup.label);
     return setup;
 }

@@ -189,6 +189,7 @@ WindowResult<void> GtkPlatform::create_window(const WindowSetup& spec, const Web
     gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.layout));
     create_webview(setup, w);
     gtk_box_pack_end(w.layout, GTK_WIDGET(w.webview), TRUE, TRUE, 0);
+    apply_hosted_policy(w, setup);
 
     connect_window_signals(w);
     windows_.insert_or_assign(spec.label, std::move(native));

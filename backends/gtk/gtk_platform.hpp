@@ -50,6 +50,7 @@ struct DragState {
 
 class GtkPlatform;
 struct ShownMenus;  // gtk_menus.cpp
+struct HostedView;  // gtk_policy.cpp
 
 struct NativeWindow {
     GtkPlatform* platform = nullptr;
@@ -70,6 +71,7 @@ struct NativeWindow {
     GtkWidget* menu_bar = nullptr;  // what the window shows (menu_bars_.shown)
     GtkAccelGroup* accel_group = nullptr;
     std::shared_ptr<ShownMenus> shown_menus;  // the bar's shells and items, by model node
+    std::shared_ptr<HostedView> hosted;       // the hosted-app policy's state (gtk_policy.cpp)
 };
 
 class GtkPlatform : public Platform {
@@ -151,6 +153,12 @@ void connect_developer_extras(NativeWindow& window, const WebviewSetup& setup);
 // The unreachable page in place of the engine's error while the start URL's origin has not loaded
 // (gtk_unreachable.cpp).
 void watch_start_load(WebKitWebView* view, const WebviewSetup& setup);
+// The hosted-app policy carried out (gtk_policy.cpp): navigations, new windows, permissions, the
+// context menu, the first paint, a page that stops answering; downloads, per web context.
+void apply_hosted_policy(NativeWindow& window, const WebviewSetup& setup);
+void connect_downloads(GtkPlatform& platform, WebKitWebContext* context);
+// Whether a close request closes the window without asking the page (it does not answer).
+bool closes_without_asking(NativeWindow& window);
 
 }  // namespace gtk
 }  // namespace vornex

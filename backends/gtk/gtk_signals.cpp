@@ -35,6 +35,7 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto& w = *static_cast<NativeWindow*>(data);
+    if (closes_without_asking(w)) return FALSE;
     return w.platform->delegate().on_close_requested(w.label) ? FALSE : TRUE;
 }
 

@@ -239,6 +239,7 @@ WebKitWebContext* GtkPlatform::context_for(const WebviewSetup& setup) {
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     register_schemes(*this, context);
+    connect_downloads(*this, context);
     contexts_.emplace(key, context);
     return context;
 }

@@ -910,6 +910,43 @@ struct ICoreWebView2WebMessageReceivedEventArgs2 : ICoreWebView2WebMessageReceiv
 };
 inline constexpr GUID IID_ICoreWebView2WebMessageReceivedEventArgs2 = iid("06FC7AB7-C90C-4297-9389-33CA01CF6D5E");
 
+// ---- New windows ----
+
+// What `window.open`'s feature string asked for; from runtime 98 the four display flags are all
+// FALSE when the window is expected to be a popup and TRUE otherwise.
+struct ICoreWebView2WindowFeatures : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_HasSize(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Left(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Top(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Height(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Width(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayMenuBar(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayStatus(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayToolbar(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayScrollBars(BOOL* value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2WindowFeatures = iid("5EAF559F-B46E-4397-8860-E422F287FF1E");
+
+// A page asks for a new window. Neither NewWindow nor Handled set: the runtime's own popup;
+// Handled TRUE: no window loads. The setters come before the getters.
+struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* newWindow) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** newWindow) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* isUserInitiated) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2NewWindowRequestedEventArgs = iid("34ACB11C-FC37-4418-9132-F9C21D1EAFB9");
+
+struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2NewWindowRequestedEventHandler = iid("D4C185FE-C81C-4989-97AF-2D3FA7AB5651");
+
 // ---- Navigation and focus event args ----
 
 // A navigation about to start; put_Cancel(TRUE) drops it and keeps the current page.

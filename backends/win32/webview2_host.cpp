@@ -17,6 +17,7 @@
 #include "backends/win32/webview2_abi.hpp"
 #include "backends/win32/webview2_keys.hpp"
 #include "backends/win32/webview2_loader.hpp"
+#include "backends/win32/webview2_policy.hpp"
 #include "backends/win32/webview2_requests.hpp"
 #include "backends/win32/webview2_runtime.hpp"
 #include "backends/win32/webview2_unreachable.hpp"
@@ -183,6 +184,7 @@ private:
         int environment_attempts = 0;
         WebviewDropTargets drop_targets;
         std::optional<UnreachablePage> unreachable;
+        std::optional<HostedPolicy> hosted;
     };
 
     std::shared_ptr<State> state_;
@@ -310,6 +312,13 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
             fail("listen to the web view's requests", result);
             return;
         }
+    }
+    // Where navigations may go, and the colour before the first paint.
+    const NativeWindow* window = platform.find_window(setup.window_label);
+    const Theme theme = window ? platform.current_theme(*window) : Theme::Light;
+    if (HRESULT result = hosted.emplace(setup).attach(webview.get(), controller.get(), theme); FAILED(result)) {
+        fail("listen to the web view's navigations", result);
+        return;
     }
     // Our own page in place of the engine's error while the application cannot be reached.
     if (HRESULT result = unreachable.emplace(setup).attach(webview.get(), parent); FAILED(result)) {
@@ -584,6 +593,7 @@ void WebView2Host::State::release_engine() {
     key_token.reset();
     release_webview_drops(drop_targets);
     if (unreachable) unreachable->detach();
+    if (hosted) hosted->detach();
     if (controller) controller->Close();
     webview.reset();
     controller.reset();

@@ -60,6 +60,15 @@ if(TARGET vornex AND NOT WIN32)
     set_tests_properties(e2e_unreachable PROPERTIES LABELS e2e TIMEOUT 300
         RESOURCE_LOCK vornex_desktop)
 
+    # The hosted app's life in its window: links, popups, downloads, permissions, Back, a hung
+    # page, the first paint.
+    add_test(NAME e2e_hosted
+        COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_hosted.py"
+            --shell $<TARGET_FILE:${_e2e_shell}>
+            --names "${VORNEX_GENERATED_DIR}/names.json"
+            --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts/hosted")
+    set_tests_properties(e2e_hosted PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_desktop)
+
     # The dev loop: scripts/dev.sh on a scratch folder with the dev flavour of the program (its
     # start URL from the environment, so the test's file server takes a free port of its own).
     add_executable(vornex-dev "${CMAKE_SOURCE_DIR}/src/main.cpp")

@@ -379,6 +379,64 @@ describe('the WebView2 host under Wine', { skip }, () => {
 
   // The shipped program has no command that answers raw bytes; the largest reply it can give is
   // an image's RGBA values as JSON, here 4 MiB of them (16 MB of text).
+  // The main window stays on the app's origin: a link the user follows elsewhere is cancelled
+  // (and handed to the system's browser), other schemes go nowhere, a script's or a redirect's
+  // navigation (a sign-in flow) passes; the window shows the theme's colour before the first paint.
+  test('the window keeps the app: where main-frame navigations may go', async (t) => {
+    const session = await launch(t);
+    try {
+      const cases = [
+        { url: 'https://news.example/story', user_initiated: true, cancelled: true },
+        { url: 'mailto:someone@example.com', user_initiated: true, cancelled: true },
+        { url: 'file:///C:/Users/user/dropped.pdf', user_initiated: true, cancelled: true },
+        { url: 'file:///C:/Users/user/dropped.pdf', user_initiated: false, cancelled: true },
+        { url: 'ms-settings:privacy', user_initiated: true, cancelled: true },
+        { url: `${appOrigin}/settings`, user_initiated: true, cancelled: false },
+        { url: 'https://login.idp.example/authorize', user_initiated: false, cancelled: false },
+        { url: `${appOrigin}/callback?code=1`, user_initiated: false, cancelled: false },
+      ];
+      for (const { url, user_initiated: user } of cases)
+        await session.driver.send({ op: 'navigate', url, user_initiated: user, settle_ms: 200 });
+      const runtime = await session.driver.send({ op: 'runtime' });
+      const seen = runtime.navigations.slice(1).map(({ uri, cancelled }) => ({ uri, cancelled }));
+      assert.deepEqual(
+        seen,
+        cases.map(({ url, cancelled }) => ({ uri: url, cancelled })),
+      );
+      const [a, r, g, b] = [0xff, 0xff, 0xff, 0xff];
+      t.diagnostic(`the first paint's colour: ${JSON.stringify(runtime.controller.background)}`);
+      assert.deepEqual(runtime.controller.background, [a, r, g, b], 'the light theme\'s colour, set by the shell');
+      assert.deepEqual(runtime.faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // A page's request for a new window: a sign-in popup of the app (sized, or without bars) is the
+  // runtime's own popup; target=_blank and a tab-shaped window.open go to the system's browser
+  // (handled, no window); nothing opens without the user's gesture or for another scheme.
+  test('new windows: a sign-in popup stays the runtime\'s, everything else opens no window', async (t) => {
+    const session = await launch(t);
+    try {
+      const cases = [
+        { url: 'https://login.idp.example/authorize', user_initiated: true, has_size: true, bars: false, handled: false },
+        { url: 'https://login.idp.example/authorize', user_initiated: true, has_size: false, bars: false, handled: false },
+        { url: 'https://news.example/story', user_initiated: true, has_size: false, bars: true, handled: true },
+        { url: `${appOrigin}/help`, user_initiated: true, has_size: false, bars: true, handled: true },
+        { url: 'https://login.idp.example/authorize', user_initiated: false, has_size: true, bars: false, handled: true },
+        { url: 'file:///C:/Windows/win.ini', user_initiated: true, has_size: false, bars: true, handled: true },
+        { url: 'mailto:someone@example.com', user_initiated: true, has_size: false, bars: true, handled: true },
+      ];
+      for (const { handled, ...request } of cases) {
+        const answer = await session.driver.send({ op: 'new_window', ...request });
+        assert.deepEqual(answer, { handled, new_window_set: false }, JSON.stringify(request));
+      }
+      assert.deepEqual((await session.driver.send({ op: 'runtime' })).faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
   test('a large reply', async (t) => {
     const session = await launch(t);
     try {

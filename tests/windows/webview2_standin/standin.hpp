@@ -59,6 +59,7 @@ struct NavigationRecord {
     bool cancelled = false;
     std::optional<int> failed_status;  // the WebErrorStatus it failed with
     std::optional<std::string> html;   // NavigateToString's document
+    bool user_initiated = false;       // what the args' IsUserInitiated answers
 };
 
 struct Runtime {
@@ -138,7 +139,9 @@ void raise_request(PageRequest request, bool discard_body, unsigned settle_ms,
 // Raises WebMessageReceived from a document at `source`.
 void raise_message(const std::string& source, const std::string& message);
 // Raises a main-frame navigation to `uri` that the page started, failing with `failed_status`.
-void raise_navigation(const std::string& uri, std::optional<int> failed_status);
+void raise_navigation(const std::string& uri, std::optional<int> failed_status, bool user_initiated = false);
+// A page's request for a new window; answers how the host left the args.
+Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars);
 // Raises AcceleratorKeyPressed for a key going down with the virtual keys `held` (modifiers) held:
 // {"handled", "browser_key_enabled"}.
 Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat);

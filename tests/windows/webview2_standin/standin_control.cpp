@@ -15,9 +15,12 @@
 //             and the answer is {"raised": true, "deferral_open": BOOL}.
 //   post      url, message, settle_ms: raises WebMessageReceived; {"evaluated"} after the first
 //             script the host ran, or after settle_ms.
-//   navigate  url, failed_status (none: success), settle_ms: a main-frame navigation the page
-//             started (NavigationStarting, ContentLoading on success, NavigationCompleted);
+//   navigate  url, failed_status (none: success), user_initiated (false), settle_ms: a main-frame
+//             navigation the page (or, user_initiated, the user) started (NavigationStarting,
+//             ContentLoading on success, NavigationCompleted);
 //             {"evaluated"} after settle_ms.
+//   new_window  url, user_initiated (false), has_size (false), bars (true: tab-shaped): raises
+//             NewWindowRequested; {"handled", "new_window_set"} as the host left the args.
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
 //   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
@@ -318,10 +321,20 @@ void op_navigate(const Json& op, Reply reply) {
     std::optional<int> failure;
     if (op.contains("failed_status")) failure = member_or<int>(op, "failed_status", 0);
     unsigned settle = member_or<unsigned>(op, "settle_ms", default_settle_ms);
+    const bool user = member_or<bool>(op, "user_initiated", false);
     when_navigated([=](bool) {
-        raise_navigation(url, failure);
+        raise_navigation(url, failure, user);
         after(settle, [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
     });
+}
+
+void op_new_window(const Json& op, Reply reply) {
+    if (!op.contains("url")) throw OpError("missing member `url`");
+    auto url = member_or<std::string>(op, "url", "");
+    const bool user = member_or<bool>(op, "user_initiated", false);
+    const bool has_size = member_or<bool>(op, "has_size", false);
+    const bool bars = member_or<bool>(op, "bars", true);
+    when_navigated([=](bool) { reply(raise_new_window(url, user, has_size, bars)); });
 }
 
 void op_pump(const Json& op, Reply reply) {
@@ -417,11 +430,17 @@ void op_quit(const Json&, Reply reply) {
 using Op = void (*)(const Json&, Reply);
 const std::map<std::string, Op>& ops() {
     static const std::map<std::string, Op> table{
-        {"scripts", op_scripts},   {"request", op_request},
-        {"post", op_post},         {"pump", op_pump},
-        {"runtime", op_runtime},   {"close", op_close},
-        {"navigate", op_navigate}, {"process_failed", op_process_failed},
-        {"quit", op_quit},         {"key", op_key},
+        {"scripts", op_scripts},
+        {"request", op_request},
+        {"post", op_post},
+        {"pump", op_pump},
+        {"runtime", op_runtime},
+        {"close", op_close},
+        {"navigate", op_navigate},
+        {"process_failed", op_process_failed},
+        {"new_window", op_new_window},
+        {"quit", op_quit},
+        {"key", op_key},
     };
     return table;
 }

@@ -577,10 +577,10 @@ private:
 class StartingArgs final
     : public Object<ICoreWebView2NavigationStartingEventArgs, IID_ICoreWebView2NavigationStartingEventArgs> {
 public:
-    StartingArgs(std::string uri, UINT64 id)
-        : Object("ICoreWebView2NavigationStartingEventArgs"), uri_(std::move(uri)), id_(id) {}
+    StartingArgs(std::string uri, UINT64 id, bool user_initiated)
+        : Object("ICoreWebView2NavigationStartingEventArgs"), uri_(std::move(uri)), id_(id), user_(user_initiated) {}
     STANDIN_GETTER(Uri, LPWSTR, uri_)
-    STANDIN_GETTER(IsUserInitiated, BOOL, false)
+    STANDIN_GETTER(IsUserInitiated, BOOL, user_)
     STANDIN_GETTER(IsRedirected, BOOL, false)
     HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** headers) override {
         call("get_RequestHeaders");
@@ -595,6 +595,7 @@ public:
 private:
     std::string uri_;
     UINT64 id_;
+    bool user_;
     bool cancel_ = false;
 };
 
@@ -622,6 +623,56 @@ public:
 
 private:
     UINT64 id_;
+};
+
+// A request for a new window, with the features the page asked for.
+class WindowFeatures final : public Object<ICoreWebView2WindowFeatures, IID_ICoreWebView2WindowFeatures> {
+public:
+    WindowFeatures(bool has_size, bool bars) : Object("ICoreWebView2WindowFeatures"), size_(has_size), bars_(bars) {}
+    STANDIN_GETTER(HasPosition, BOOL, false)
+    STANDIN_GETTER(HasSize, BOOL, size_)
+    STANDIN_GETTER(Left, UINT32, UINT32{0})
+    STANDIN_GETTER(Top, UINT32, UINT32{0})
+    STANDIN_GETTER(Height, UINT32, UINT32{size_ ? 520u : 0u})
+    STANDIN_GETTER(Width, UINT32, UINT32{size_ ? 480u : 0u})
+    STANDIN_GETTER(ShouldDisplayMenuBar, BOOL, bars_)
+    STANDIN_GETTER(ShouldDisplayStatus, BOOL, bars_)
+    STANDIN_GETTER(ShouldDisplayToolbar, BOOL, bars_)
+    STANDIN_GETTER(ShouldDisplayScrollBars, BOOL, bars_)
+
+private:
+    bool size_;
+    bool bars_;
+};
+
+class NewWindowArgs final
+    : public Object<ICoreWebView2NewWindowRequestedEventArgs, IID_ICoreWebView2NewWindowRequestedEventArgs> {
+public:
+    NewWindowArgs(std::string uri, bool user_initiated, bool has_size, bool bars)
+        : Object("ICoreWebView2NewWindowRequestedEventArgs"),
+          uri_(std::move(uri)),
+          user_(user_initiated),
+          features_(ComRef<WindowFeatures>::adopt(new WindowFeatures(has_size, bars))) {}
+    STANDIN_GETTER(Uri, LPWSTR, uri_)
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) override {
+        call("put_NewWindow");
+        new_window_set_ = window != nullptr;
+        return S_OK;
+    }
+    STANDIN_STUB(get_NewWindow, ICoreWebView2**)
+    STANDIN_PROPERTY(Handled, BOOL, BOOL, handled_)
+    STANDIN_GETTER(IsUserInitiated, BOOL, user_)
+    STANDIN_STUB(GetDeferral, ICoreWebView2Deferral**)
+    STANDIN_GETTER(WindowFeatures, ICoreWebView2WindowFeatures*, features_)
+    bool handled() const { return handled_; }
+    bool new_window_set() const { return new_window_set_; }
+
+private:
+    std::string uri_;
+    bool user_;
+    ComRef<WindowFeatures> features_;
+    bool handled_ = false;
+    bool new_window_set_ = false;
 };
 
 class ProcessFailedArgs final
@@ -851,7 +902,7 @@ public:
         call("Stop");
         return S_OK;
     }
-    STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, quiet_)
+    STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_windows_)
     STANDIN_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, quiet_)
     STANDIN_GETTER(DocumentTitle, LPWSTR, "")
     STANDIN_STUB(AddHostObjectToScript, LPCWSTR, VARIANT*)
@@ -896,6 +947,12 @@ public:
         auto args = ComRef<ICoreWebView2WebMessageReceivedEventArgs>::adopt(new MessageArgs(source, message));
         for (auto& handler : messages_.handlers()) handler->Invoke(this, args.get());
     }
+    // Answers {"handled", "new_window_set"} as the host left the args when its handlers returned.
+    Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars) {
+        auto args = ComRef<NewWindowArgs>::adopt(new NewWindowArgs(uri, user_initiated, has_size, bars));
+        for (auto& handler : new_windows_.handlers()) handler->Invoke(this, args.get());
+        return {{"handled", args->handled()}, {"new_window_set", args->new_window_set()}};
+    }
     void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
         auto args = ComRef<ICoreWebView2ProcessFailedEventArgs>::adopt(new ProcessFailedArgs(kind));
         for (auto& handler : failed_.handlers()) handler->Invoke(this, args.get());
@@ -908,6 +965,7 @@ public:
         completed_.clear();
         messages_.clear();
         requested_.clear();
+        new_windows_.clear();
         quiet_.clear();
     }
 
@@ -916,7 +974,8 @@ private:
         if (runtime().controller_closed) return;
         const std::string uri = runtime().navigations[index].uri;
         const std::optional<int> failure = runtime().navigations[index].failed_status;
-        auto starting = ComRef<StartingArgs>::adopt(new StartingArgs(uri, id));
+        const bool user = runtime().navigations[index].user_initiated;
+        auto starting = ComRef<StartingArgs>::adopt(new StartingArgs(uri, id, user));
         for (auto& handler : starting_.handlers()) handler->Invoke(this, starting.get());
         bool cancelled = starting->cancelled();
         runtime().navigations[index].cancelled = cancelled;
@@ -948,6 +1007,7 @@ private:
     EventList<ICoreWebView2ContentLoadingEventHandler> content_loading_;
     EventList<ICoreWebView2ProcessFailedEventHandler> failed_;
     EventList<ICoreWebView2WebMessageReceivedEventHandler> messages_;
+    EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> requested_;
     EventList<IUnknown> quiet_;  // events the stand-in accepts but never raises
 };
@@ -1347,10 +1407,16 @@ Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat) {
     return controller->raise_key(code, held, repeat);
 }
 
-void raise_navigation(const std::string& uri, std::optional<int> failed_status) {
+Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars) {
+    auto& controller = the_controller();
+    if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
+    return controller->webview()->raise_new_window(uri, user_initiated, has_size, bars);
+}
+
+void raise_navigation(const std::string& uri, std::optional<int> failed_status, bool user_initiated) {
     auto& controller = the_controller();
     if (controller && !runtime().controller_closed)
-        controller->webview()->start_navigation({uri, false, failed_status, std::nullopt});
+        controller->webview()->start_navigation({uri, false, failed_status, std::nullopt, user_initiated});
 }
 
 Json describe() {
