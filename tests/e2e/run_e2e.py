@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end test of the desktop shell: the real program under Xvfb (with openbox as window
 manager, so that maximizing and closing are real window-manager requests), loading pages that
-this script serves at http://localhost:7006/. The pages drive the bridge through the real page
+this script serves at http://localhost:<a free port>/. The pages drive the bridge through the real page
 script and report back over HTTP; this script plays the user with xdotool and checks what the
 pages saw.
 

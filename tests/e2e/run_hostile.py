@@ -4,8 +4,8 @@ a frame of another origin inside the application's page, a foreign page reached 
 at the asset host's name on the test's own port, all holding the application's invoke key; then
 the web view's renderer killed under a page that keeps the window open, and a burst of ten
 thousand concurrent calls on the page that comes back. The pages are served at
-http://localhost:7006/ (the application) and at http://127.0.0.1:7006/ and
-http://<asset host>:7006/ (the others: same server, other origins).
+http://localhost:<port>/ (the application) and at http://127.0.0.1:<port>/ and
+http://<asset host>:<port>/ (the others: same server, other origins).
 
 Usage: run_hostile.py --shell PATH --names build/<dir>/generated/names.json --artifacts DIR
 """
@@ -145,11 +145,19 @@ class Run:
         self.check(not load["wrong"], f"calls answered wrongly: {load['wrong']}")
 
     def closes_after_the_kill(self):
+        # On a loaded machine the window manager can drop a key press that arrives while it is
+        # still raising the window, so the press is repeated: a listener that still held the window
+        # would keep it open through every one of them.
         window = self.display_window()
-        self.tool("xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4")
-        try:
-            status = self.shell.wait(STEP_TIMEOUT)
-        except subprocess.TimeoutExpired:
+        deadline = time.monotonic() + STEP_TIMEOUT
+        status = None
+        while status is None and time.monotonic() < deadline:
+            self.tool("xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4")
+            try:
+                status = self.shell.wait(3)
+            except subprocess.TimeoutExpired:
+                pass
+        if status is None:
             raise Failure("the window did not close: the dead page's close-requested listener still holds it")
         self.check(status == 0, f"the shell ended with status {status}")
         self.check("back-close-requested" not in self.board.reports, "the dead page heard close-requested")

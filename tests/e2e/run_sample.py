@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end test of the sample frontend on the page API package: the real program under Xvfb
-loads the sample (served here at http://localhost:7006/ with the package under /api/, as
+loads the sample (served here at http://localhost:<a free port>/ with the package under /api/, as
 sample/serve.py serves it), and this script checks what the sample shows: the application,
 window, path and image values it read, an event it emitted to itself, a window resize, a menu
 item chosen by its shortcut, and a close that the sample keeps from closing once.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end test of the page the desktop shell shows when its application cannot be reached:
-the real program under Xvfb (openbox as window manager), its frontend at http://localhost:7006/
+the real program under Xvfb (openbox as window manager), its frontend at http://localhost:<a free port>/
 down, then served (the sample frontend), and a frontend behind a self-signed certificate. The
 page's text is read the way a user would take it: select all, copy, and the clipboard.
 
@@ -28,10 +28,10 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from desktop_session import Display, Failure, PORT, profile_env, require_tools, stop  # noqa: E402
+from desktop_session import FRONTEND, Display, Failure, PORT, free_port, profile_env, require_tools, stop  # noqa: E402
 
 SAMPLE = pathlib.Path(__file__).resolve().parents[2] / "sample"
-TLS_PORT = 7443
+TLS_PORT = free_port()
 SCREEN = (1600, 1000)
 STARTUP_TIMEOUT = 90
 SHORTEST_WAIT = 5  # the shell's shortest wait between a failure and its own retry, in seconds
@@ -158,12 +158,12 @@ class TlsServer:
 class Session:
     """One launch of a shell on the display, and what the user does with it."""
 
-    def __init__(self, display, shell, artifacts, name):
+    def __init__(self, display, shell, artifacts, name, frontend=FRONTEND):
         self.display = display
         self.artifacts = artifacts
         self.profile = tempfile.TemporaryDirectory(prefix="vornex-unreachable-")
         self.log = open(artifacts / f"{name}.log", "w")
-        self.process = subprocess.Popen([shell], env=profile_env(display.env, self.profile.name), stdout=self.log,
+        self.process = subprocess.Popen([shell], env=profile_env(display.env, self.profile.name, frontend), stdout=self.log,
                                         stderr=subprocess.STDOUT)
         self.window = None
         self.holders = []
@@ -319,7 +319,7 @@ def automatic_retry(display, shell, artifacts):
 def refused_certificate(display, tls_shell, artifacts):
     folder = tempfile.TemporaryDirectory(prefix="vornex-tls-")
     server = TlsServer(pathlib.Path(folder.name))
-    session = Session(display, tls_shell, artifacts, "certificate")
+    session = Session(display, tls_shell, artifacts, "certificate", f"https://localhost:{TLS_PORT}/")
     try:
         text = session.wait_text("the not-secure page", our_page("the connection is not secure"), 30)
         check("secret page" not in text, f"the page behind the certificate showed:\n{text}")

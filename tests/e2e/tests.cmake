@@ -1,16 +1,13 @@
 # Desktop end-to-end tests: the real program under Xvfb, on pages that the test serves itself at
-# http://localhost:7006/. A build whose frontend is elsewhere gets the same program built once
-# more with that frontend location, and nothing else changed.
+# http://localhost:<a free port>/. The end-to-end flavour is the same program built once more with
+# one difference: it takes its frontend location from VORNEX_E2E_FRONTEND, which each test sets.
+# One desktop test runs at a time (the lock): each starts a web engine, and on a machine of two
+# cores several at once would only time each other out.
 if(TARGET vornex AND NOT WIN32)
-    set(_e2e_frontend "http://localhost:7006/")
-    if(VORNEX_FRONTEND_URL STREQUAL _e2e_frontend)
-        set(_e2e_shell vornex)
-    else()
-        add_executable(vornex-e2e "${CMAKE_SOURCE_DIR}/src/main.cpp")
-        target_compile_definitions(vornex-e2e PRIVATE VORNEX_TEST_FRONTEND="${_e2e_frontend}")
-        target_link_libraries(vornex-e2e PRIVATE vornex_startup vornex_gtk vornex_warnings)
-        set(_e2e_shell vornex-e2e)
-    endif()
+    add_executable(vornex-e2e "${CMAKE_SOURCE_DIR}/src/main.cpp")
+    target_compile_definitions(vornex-e2e PRIVATE VORNEX_E2E_FLAVOUR)
+    target_link_libraries(vornex-e2e PRIVATE vornex_startup vornex_gtk vornex_warnings)
+    set(_e2e_shell vornex-e2e)
 
     # The source of the file drops: a real X drag from another program's window.
     add_executable(vornex-e2e-drag-source "${CMAKE_CURRENT_LIST_DIR}/drag_source.c")
@@ -24,8 +21,7 @@ if(TARGET vornex AND NOT WIN32)
             --drag-source $<TARGET_FILE:vornex-e2e-drag-source>
             --names "${VORNEX_GENERATED_DIR}/names.json"
             --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts")
-    # The pages live at one fixed origin, so the test holds port 7006 while it runs.
-    set_tests_properties(e2e_desktop PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_port_7006)
+    set_tests_properties(e2e_desktop PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_desktop)
 
     # The sample frontend on the page API package, in the same program.
     if(TARGET page-api)
@@ -34,7 +30,7 @@ if(TARGET vornex AND NOT WIN32)
                 --shell $<TARGET_FILE:${_e2e_shell}>
                 --api "${VORNEX_PAGE_API_DIR}/dist"
                 --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts")
-        set_tests_properties(e2e_sample PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_port_7006)
+        set_tests_properties(e2e_sample PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_desktop)
     endif()
 
     # Pages of other origins holding the application's key, a killed renderer, and a burst of calls.
@@ -43,20 +39,16 @@ if(TARGET vornex AND NOT WIN32)
             --shell $<TARGET_FILE:${_e2e_shell}>
             --names "${VORNEX_GENERATED_DIR}/names.json"
             --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts")
-    set_tests_properties(e2e_hostile PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_port_7006)
+    set_tests_properties(e2e_hostile PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_desktop)
 
     # The page shown when the frontend cannot be reached: the same program with its frontend down,
-    # dropping connections, then served; and a flavour whose frontend has a self-signed
-    # certificate, served by the test on a fixed port of its own.
-    add_executable(vornex-e2e-tls "${CMAKE_SOURCE_DIR}/src/main.cpp")
-    target_compile_definitions(vornex-e2e-tls PRIVATE VORNEX_TEST_FRONTEND="https://localhost:7443/")
-    target_link_libraries(vornex-e2e-tls PRIVATE vornex_startup vornex_gtk vornex_warnings)
+    # dropping connections, then served; and with a frontend behind a self-signed certificate.
     add_test(NAME e2e_unreachable
         COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_unreachable.py"
             --shell $<TARGET_FILE:${_e2e_shell}>
-            --tls-shell $<TARGET_FILE:vornex-e2e-tls>
+            --tls-shell $<TARGET_FILE:${_e2e_shell}>
             --api "${VORNEX_PAGE_API_DIR}/dist"
             --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts/unreachable")
     set_tests_properties(e2e_unreachable PROPERTIES LABELS e2e TIMEOUT 300
-        RESOURCE_LOCK "vornex_port_7006;vornex_port_7443")
+        RESOURCE_LOCK vornex_desktop)
 endif()

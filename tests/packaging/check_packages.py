@@ -14,7 +14,7 @@ machine would see them:
 
 Usage: check_packages.py --linux-build DIR --sample-program FILE --windows-build DIR
 
-The sample program is the Linux program built for the local frontend (http://localhost:7006/),
+The sample program is the Linux program built for a local frontend (the end-to-end flavour),
 packaged here in place of the build's own `vornex`.
 """
 import argparse

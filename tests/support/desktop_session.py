@@ -1,17 +1,26 @@
 """What the desktop end-to-end tests and the desktop benchmarks both need: an X server of their
 own (Xvfb on a free display, optionally with openbox as window manager), a page server at the
-fixed frontend origin whose pages report to a board and wait for steps the runner releases, a
-private profile for each launch, and a clean stop of every process started."""
+frontend origin (localhost on a free port of this run, which the end-to-end flavour of the program
+reads from VORNEX_E2E_FRONTEND) whose pages report to a board and wait for steps the runner
+releases, a private profile for each launch, and a clean stop of every process started."""
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-PORT = 7006
+def free_port():
+    """A loopback port that nothing listens on now."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+PORT = free_port()
 FRONTEND = f"http://localhost:{PORT}/"
 
 
@@ -135,8 +144,8 @@ def serve_pages(handler, who):
     try:
         server = ThreadingHTTPServer(("127.0.0.1", PORT), handler)
     except OSError as error:
-        raise SystemExit(f"{who}: cannot listen on 127.0.0.1:{PORT} ({error}); the pages must be served at "
-                         f"{FRONTEND}, so nothing else may hold that port")
+        raise SystemExit(f"{who}: cannot listen on 127.0.0.1:{PORT} ({error}), where the pages of {FRONTEND} "
+                         "are served")
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -152,10 +161,11 @@ def stop(process, timeout=5):
         process.wait()
 
 
-def profile_env(env, folder):
-    """The environment of one launch whose data, cache and config folders live in `folder`."""
+def profile_env(env, folder, frontend=FRONTEND):
+    """The environment of one launch whose data, cache and config folders live in `folder`, with
+    its frontend at `frontend`."""
     return dict(env, XDG_DATA_HOME=f"{folder}/data", XDG_CACHE_HOME=f"{folder}/cache",
-                XDG_CONFIG_HOME=f"{folder}/config")
+                XDG_CONFIG_HOME=f"{folder}/config", VORNEX_E2E_FRONTEND=frontend)
 
 
 class Display:
