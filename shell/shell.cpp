@@ -42,7 +42,7 @@ Shell::Shell(AppManifest manifest, Platform& platform, InvokeKey key)
     : manifest_(std::move(manifest)),
       platform_(platform),
       router_(std::move(key), manifest_.build.frontend.url, served_asset_origins(manifest_, platform), manifest_.access,
-              windows_, workers_),
+              windows_, workers_, platform),
       workers_(4) {}
 
 Shell::~Shell() = default;
