@@ -100,7 +100,7 @@ public:
 
 private:
     std::vector<Command> commands_;
-    std::string_view page_script_;
+    std::string page_script_;
 };
 
 }  // namespace vornex

@@ -84,7 +84,6 @@ std::vector<std::string> Shell::page_scripts(std::string_view webview) const {
     if (spec == manifest_.windows.end()) return {};
     PageScriptInputs inputs;
     inputs.os_name = platform_.os_name();
-    inputs.path_style = platform_.path_style();
     inputs.glue = platform_.webview_glue();
     inputs.invoke_key = router_.invoke_key().text();
     inputs.freeze_prototype = manifest_.security.freeze_prototype;
