@@ -57,6 +57,20 @@ void OriginClassifier::register_app_scheme(std::string name) {
     app_schemes_.insert(std::move(name));
 }
 
+std::string_view describe(RefusalReason reason) {
+    switch (reason) {
+        case RefusalReason::OriginNotLocal:
+            return "origin not local";
+        case RefusalReason::KeyNotGranted:
+            return "key not granted";
+        case RefusalReason::WindowNotGranted:
+            return "window not granted";
+        case RefusalReason::Denied:
+            return "key denied";
+    }
+    return "refused";
+}
+
 namespace {
 
 bool context_matches(const GrantContext& context, const CallOrigin& origin) {
@@ -74,23 +88,30 @@ bool labels_match(const CommandGrant& grant, std::string_view window, std::strin
 
 }  // namespace
 
-std::optional<std::vector<CommandGrant>> AccessControl::lookup(std::string_view key,
-                                                               const std::function<std::string()>& window_label,
-                                                               std::string_view webview_label,
-                                                               const CallOrigin& origin) const {
+std::expected<std::vector<CommandGrant>, RefusalReason> AccessControl::lookup(
+    std::string_view key, const std::function<std::string()>& window_label, std::string_view webview_label,
+    const CallOrigin& origin) const {
     std::lock_guard guard(lock_);
     if (auto denied = table_.denied.find(key); denied != table_.denied.end()) {
         for (const auto& grant : denied->second)
-            if (context_matches(grant.context, origin)) return std::nullopt;
+            if (context_matches(grant.context, origin)) return std::unexpected(RefusalReason::Denied);
     }
     auto allowed = table_.allowed.find(key);
-    if (allowed == table_.allowed.end()) return std::nullopt;
+    if (allowed == table_.allowed.end()) return std::unexpected(RefusalReason::KeyNotGranted);
     const std::string window = window_label();
     std::vector<CommandGrant> kept;
-    for (const auto& grant : allowed->second)
-        if (context_matches(grant.context, origin) && labels_match(grant, window, webview_label)) kept.push_back(grant);
-    if (kept.empty()) return std::nullopt;
-    return kept;
+    bool context_matched = false;
+    for (const auto& grant : allowed->second) {
+        if (!context_matches(grant.context, origin)) continue;
+        context_matched = true;
+        if (labels_match(grant, window, webview_label)) kept.push_back(grant);
+    }
+    if (!kept.empty()) return kept;
+    // A remote page fails on its origin even where the labels would not have matched either:
+    // moving the page to the application's origin is the first thing to fix.
+    if (!context_matched)
+        return std::unexpected(origin.local ? RefusalReason::KeyNotGranted : RefusalReason::OriginNotLocal);
+    return std::unexpected(RefusalReason::WindowNotGranted);
 }
 
 bool AccessControl::app_manifest() const {

@@ -1,6 +1,7 @@
 #pragma once
 // Call authorisation: the command split, the classification of the sending page, and the
 // allow-list lookup. Decides before any handler code runs.
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -53,16 +54,28 @@ private:
     std::set<std::string, std::less<>> app_schemes_;
 };
 
+// Why the allow-list refused a call. The page only ever hears the one refusal reply; the reason
+// is for the developer's terminal.
+enum class RefusalReason {
+    OriginNotLocal,    // no grant covers a page of that origin (only local pages hold grants)
+    KeyNotGranted,     // the allow-list does not hold the key
+    WindowNotGranted,  // the key's grants name other windows and web views than the caller's
+    Denied,            // the deny table holds the key for pages like the caller
+};
+std::string_view describe(RefusalReason reason);
+
 // The allow-list decision. The table never changes after start-up; the lock keeps the lookup
 // order that the window layer expects (access control first, then the window's label).
 class AccessControl {
 public:
     explicit AccessControl(AccessTable table) : table_(std::move(table)) {}
 
-    // The grants that let this call run, or nothing. `window_label` is read under the lock.
-    std::optional<std::vector<CommandGrant>> lookup(std::string_view key,
-                                                    const std::function<std::string()>& window_label,
-                                                    std::string_view webview_label, const CallOrigin& origin) const;
+    // The grants that let this call run, or why there are none. `window_label` is read under the
+    // lock.
+    std::expected<std::vector<CommandGrant>, RefusalReason> lookup(std::string_view key,
+                                                                   const std::function<std::string()>& window_label,
+                                                                   std::string_view webview_label,
+                                                                   const CallOrigin& origin) const;
     bool app_manifest() const;
 
 private:

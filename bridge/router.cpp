@@ -64,7 +64,12 @@ void Router::dispatch(std::string_view webview, BridgeRequest request, std::func
         auto origin = origins_.classify(request.page_url);
         auto window_label = [&] { return windows_.window_of(webview).value_or(std::string()); };
         auto found = access_.lookup(request.command, window_label, webview, origin);
-        if (!found) return reply(fail(replies::not_allowed(request.command)));
+        if (!found) {
+            if (refusals_)
+                refusals_(RefusedCall{request.command, request.page_url.href(), std::string(webview), window_label(),
+                                      found.error()});
+            return reply(fail(replies::not_allowed(request.command)));
+        }
         grants = std::move(*found);
     }
     if (!split.namespaced) return reply(fail(replies::command_not_found(request.command)));

@@ -20,6 +20,17 @@
 
 namespace vornex {
 
+// A call that the allow-list refused, as the developer's terminal tells of it.
+struct RefusedCall {
+    std::string command;
+    std::string page_url;  // the sending document, as the transport reported it
+    std::string webview;
+    std::string window;  // empty when the web view belongs to no window
+    RefusalReason reason;
+};
+// Runs on the thread that delivered the call; it must not call back into the router.
+using RefusalObserver = std::function<void(const RefusedCall&)>;
+
 class Router {
 public:
     // `asset_origins`: where the web views serve the shell's assets (see OriginClassifier).
@@ -32,6 +43,9 @@ public:
     const std::vector<std::pair<std::string, std::unique_ptr<const CommandNamespace>>>& namespaces() const {
         return namespaces_;
     }
+
+    // Who hears of refused calls (nobody unless set). Set before the first call arrives.
+    void observe_refusals(RefusalObserver observer) { refusals_ = std::move(observer); }
 
     // Whether `key` is the invoke key; a wrong one is noted in the shell's log (throttled).
     bool admits_key(std::string_view key) const;
@@ -58,6 +72,7 @@ private:
     WorkerPool& workers_;
     Platform& platform_;
     mutable ThrottledDiagnostic wrong_key_;
+    RefusalObserver refusals_;
     std::vector<std::pair<std::string, std::unique_ptr<const CommandNamespace>>> namespaces_;
 };
 

@@ -128,6 +128,12 @@ struct WebviewSetup {
     bool zoom_hotkeys = false;
     bool javascript = true;
     bool devtools = false;
+    // The dev flavour's keys: F5/Ctrl+R reload the page, F12/Ctrl+Shift+I open the inspector
+    // (see platform/developer_keys.hpp).
+    bool developer_keys = false;
+    // The dev flavour's console line: the backend registers the page-world message handler named
+    // by page_console_handler() and hands what arrives there to on_page_console.
+    bool page_console = false;
     bool incognito = false;
     bool drag_drop = true;
     std::optional<std::string> user_agent;
@@ -157,6 +163,11 @@ public:
     virtual void on_window_drag(std::string_view window, const DragEvent& event) = 0;
     virtual void on_webview_drag(std::string_view webview, const DragEvent& event) = 0;
     virtual void on_menu_item_activated(std::string_view item_id) = 0;
+    // A console message, uncaught error or unhandled rejection that a web view's page reported
+    // through the page-console handler (only web views set up with `page_console`), as the text
+    // that arrived. `document_url` is the web view's current URL.
+    virtual void on_page_console(std::string_view /*webview*/, std::string_view /*document_url*/,
+                                 std::string_view /*message*/) {}
 };
 
 // How the page reaches the shell's URL schemes: WebView2 serves scheme N at http(s)://N.localhost/,

@@ -5,7 +5,6 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
-scripts/build-windows-deps.sh
 cmake --preset windows-release >/dev/null
 cmake --build --preset windows-release -j "$(nproc)" --target vornex
 echo "built build/windows-release/vornex.exe"

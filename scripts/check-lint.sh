@@ -41,3 +41,14 @@ mapfile -t modules < <(git ls-files '*.mjs')
 for module in "${modules[@]}"; do
     node --check "$module"
 done
+
+# The generated Unicode tables are what their scripts make of the data they read, where that data
+# is installed (unicode-data, and tr46 from `npm ci --prefix tests/url`); the build needs neither.
+if [[ -d /usr/share/unicode ]]; then
+    python3 scripts/gen_unicode_tables.py --check
+    if [[ -d tests/url/node_modules/tr46 ]]; then
+        python3 scripts/gen_idna_tables.py --check
+    fi
+else
+    echo "unicode-data is not installed: the generated Unicode tables are not compared"
+fi

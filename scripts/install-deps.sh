@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 packages=(
     # build
     cmake ninja-build g++ pkg-config python3
-    nlohmann-json3-dev libfmt-dev libidn2-dev
+    nlohmann-json3-dev libfmt-dev
     # Linux desktop shell
     libgtk-3-dev libwebkit2gtk-4.1-dev
     # running it without a display, and the screenshot of the sample
@@ -28,11 +28,11 @@ test_packages=(
     # fuzzers: clang 16 with libc++ (clang cannot use libstdc++ 12's std::expected)
     clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
     # the Windows program: mingw-w64 cross build, run under Wine; resources read back with
-    # icoutils; dpkg-dev fetches libidn2's source package to cross-build it
+    # icoutils
     g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-    wine64 wine icoutils dpkg-dev
-    # the installers (scripts/package.sh) and their checks
-    nsis msitools wixl rpm lintian appstream osslsigncode openssl
+    wine64 wine icoutils
+    # the installers (scripts/package.sh) and their checks; dpkg-dev for dpkg-shlibdeps
+    nsis msitools wixl rpm lintian appstream osslsigncode openssl dpkg-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=("${test_packages[@]}")
@@ -57,8 +57,14 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [[ "${1:-}" == "--test" && -f tests/browser/package-lock.json && ! -d tests/browser/node_modules ]]; then
-    npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error
+# The JS test tooling, at the versions of its lock files: playwright-core for the page script in
+# Chromium, whatwg-url as the URL differential test's oracle.
+if [[ "${1:-}" == "--test" ]]; then
+    for folder in tests/browser tests/url; do
+        if [[ -f $folder/package-lock.json && ! -d $folder/node_modules ]]; then
+            npm ci --prefix "$folder" --no-audit --no-fund --loglevel=error
+        fi
+    done
 fi
 
 # TypeScript, which compiles the page API package (page-api/), at the version of its lock file.

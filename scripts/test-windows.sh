@@ -2,6 +2,8 @@
 # The Windows tier: cross-builds vornex.exe and the Windows test programs with mingw-w64, then,
 # under Wine in a throw-away prefix inside one Xvfb session:
 #   - the unit and integration suite (the portable core on the headless platform);
+#   - the URL differential corpus through the Windows build of the URL parser (vornex-url.exe), so
+#     that it answers as whatwg-url does, and so as the Linux build, for every case;
 #   - the Win32 platform suite, once at 96 DPI and once at 144 DPI;
 #   - vornex.exe itself, which must end with status 101 and name the missing web view runtime;
 #   - vornex.exe against the WebView2 stand-in runtime (tests/windows/webview2_standin), registered
@@ -15,11 +17,10 @@ cd "$(dirname "$0")/.."
 
 if [[ "${1:-}" != "--in-session" ]]; then
     scripts/install-deps.sh --test
-    scripts/build-windows-deps.sh
     echo "== Windows cross build"
     cmake --preset windows >/dev/null
     cmake --build --preset windows -j "$(nproc)" --target vornex vornex_tests vornex_win32_tests \
-        vornex_webview2_standin vornex_bench_shell
+        vornex_webview2_standin vornex_bench_shell vornex-url
     echo "== Windows tier under Wine"
     # Wine draws real windows: they need a display, and the prefix and its server must start
     # inside the same X session as the programs.
@@ -73,6 +74,8 @@ run() {
 }
 
 run "core suite (headless platform)" "$wine" "$build/tests/vornex_tests.exe" --gtest_brief=1
+run "URL corpus on vornex-url.exe, against whatwg-url" node tests/url/differential.mjs tests/url/corpus.jsonl \
+    "$wine" "$build/tests/windows/vornex-url.exe"
 run "Win32 platform suite at 96 DPI" env VORNEX_TEST_SCALE=1 "$wine" "$build/tests/windows/vornex_win32_tests.exe" --gtest_brief=1
 
 wine_settings 144

@@ -4,6 +4,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bridge/invoke_key.hpp"
@@ -18,6 +19,8 @@ public:
     ShellBuilder();
 
     ShellBuilder& setup(SetupStep step);
+    // The dev flavour's extras (Shell::enable_development); the release program sets none.
+    ShellBuilder& development(DevelopmentMode mode);
     const InvokeKey& invoke_key() const { return key_; }
 
     // The event loop created, the built-in namespaces registered, the manifest's windows created
@@ -29,6 +32,7 @@ public:
 private:
     InvokeKey key_;
     SetupStep setup_;
+    std::optional<DevelopmentMode> development_;
 };
 
 }  // namespace vornex

@@ -6,6 +6,7 @@
 #include "events/emit.hpp"
 #include "platform/main_thread.hpp"
 #include "vornex/names.hpp"
+#include "vornex/page_scripts.hpp"
 
 namespace vornex {
 namespace {
@@ -58,6 +59,15 @@ url::Url Shell::start_url(const WindowSpec& spec) const {
     return resolved ? *resolved : base;
 }
 
+void Shell::enable_development(DevelopmentMode mode) {
+    development_ = std::move(mode);
+    const std::string app_origin =
+        manifest_.build.frontend.url ? manifest_.build.frontend.url->origin() : asset_origin(false).origin();
+    router_.observe_refusals([terminal = development_->terminal, app_origin](const RefusedCall& call) {
+        terminal(refusal_line(call, app_origin));
+    });
+}
+
 WebviewSetup Shell::webview_setup(const WindowSpec& spec) const {
     WebviewSetup setup;
     setup.label = spec.label;
@@ -70,7 +80,10 @@ WebviewSetup Shell::webview_setup(const WindowSpec& spec) const {
     setup.proxy = proxy_server(spec);
     setup.zoom_hotkeys = spec.zoom_hotkeys_enabled;
     setup.javascript = !spec.javascript_disabled;
-    setup.devtools = false;
+    // Only the dev flavour's manifest asks for developer tools.
+    setup.devtools = spec.devtools.value_or(false);
+    setup.developer_keys = development_.has_value();
+    setup.page_console = development_.has_value();
     setup.incognito = spec.incognito;
     setup.drag_drop = spec.drag_drop_enabled;
     setup.user_agent = spec.user_agent;
@@ -92,7 +105,9 @@ std::vector<std::string> Shell::page_scripts(std::string_view webview) const {
     inputs.webview_label = webview;
     for (const auto& [name, handler] : router_.namespaces())
         inputs.namespaces.emplace_back(name, handler->page_script());
-    return render_page_scripts(inputs);
+    auto scripts = render_page_scripts(inputs);
+    if (development_) scripts.emplace_back(page_scripts::page_console);
+    return scripts;
 }
 
 WindowResult<void> Shell::create_windows() {

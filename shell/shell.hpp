@@ -3,6 +3,7 @@
 // the worker pool, creates the manifest's windows, and is the platform's delegate.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/platform.hpp"
 #include "platform/window_registry.hpp"
 #include "platform/worker_pool.hpp"
+#include "shell/development.hpp"
 
 namespace vornex {
 
@@ -36,6 +38,11 @@ public:
     void listen_for_menu_activations(MenuActivation activation) { menu_activation_ = std::move(activation); }
     // Who else keeps state for a web view's document and must drop it when the document goes.
     void listen_for_documents_gone(DocumentGone gone) { documents_gone_.push_back(std::move(gone)); }
+
+    // The dev flavour's extras: developer keys, the page's console and refused calls on the
+    // terminal. Before the windows are created.
+    void enable_development(DevelopmentMode mode);
+    bool development() const { return development_.has_value(); }
 
     // The ordered page script of a web view of the manifest's windows (empty for an unknown label).
     std::vector<std::string> page_scripts(std::string_view webview) const;
@@ -58,6 +65,7 @@ public:
     void on_window_drag(std::string_view window, const DragEvent& event) override;
     void on_webview_drag(std::string_view webview, const DragEvent& event) override;
     void on_menu_item_activated(std::string_view item_id) override;
+    void on_page_console(std::string_view webview, std::string_view document_url, std::string_view message) override;
 
     // The start URL of a web view: an application path resolves against the frontend location.
     url::Url start_url(const WindowSpec& spec) const;
@@ -80,6 +88,7 @@ private:
     Router router_;
     MenuActivation menu_activation_;
     std::vector<DocumentGone> documents_gone_;
+    std::optional<DevelopmentMode> development_;
 
     WorkerPool workers_;  // last: its threads stop before the rest goes away
 };

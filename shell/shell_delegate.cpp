@@ -135,4 +135,9 @@ void Shell::on_menu_item_activated(std::string_view item_id) {
     if (menu_activation_) menu_activation_(item_id);
 }
 
+void Shell::on_page_console(std::string_view /*webview*/, std::string_view document_url, std::string_view message) {
+    if (!development_) return;
+    if (auto line = console_line(document_url, message)) development_->terminal(std::move(*line));
+}
+
 }  // namespace vornex

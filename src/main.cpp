@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/desktop_platform.hpp"
+#include "src/lib/dev_flavour.hpp"
 #include "src/lib/startup.hpp"
 
 int main() {
@@ -23,6 +24,10 @@ int main() {
         texts.frontend_location = frontend;
         return vornex::build_app_manifest(std::move(assets), texts);
     };
+#endif
+#if defined(VORNEX_DEV_FLAVOUR)
+    // The developer's build: its page from VORNEX_DEV_URL, developer tools, console on the terminal.
+    vornex::use_dev_flavour(startup);
 #endif
     vornex::run_application(std::move(startup));
 }

@@ -129,6 +129,8 @@ void connect_theme_signals(GtkPlatform& platform);
 // The web view's transports (gtk_webview.cpp).
 void register_schemes(GtkPlatform& platform, WebKitWebContext* context);
 void connect_post_messages(NativeWindow& window);
+// The dev flavour's keys and console handler, where the setup asks for them (gtk_developer.cpp).
+void connect_developer_extras(NativeWindow& window, const WebviewSetup& setup);
 // The unreachable page in place of the engine's error while the start URL's origin has not loaded
 // (gtk_unreachable.cpp).
 void watch_start_load(WebKitWebView* view, const WebviewSetup& setup);

@@ -269,6 +269,7 @@ void GtkPlatform::create_webview(const WebviewSetup& setup, NativeWindow& w) {
     g_object_unref(settings);
     if (setup.zoom_hotkeys) g_signal_connect(w.webview, "key-press-event", G_CALLBACK(on_zoom_key), nullptr);
     connect_document_signals(w);
+    connect_developer_extras(w, setup);
 }
 
 WindowResult<void> GtkPlatform::navigate(std::string_view webview, const url::Url& url) {

@@ -3,7 +3,7 @@
 import { names } from './names.js';
 import type { ChannelArg, CommandKey, CommandPayload, CommandReply } from './wire.js';
 
-export type { ChannelArg, CommandKey, CommandPayload, CommandReply, Commands } from './wire.js';
+export type { ChannelArg, ChannelParam, CommandKey, CommandPayload, CommandReply, Commands } from './wire.js';
 
 /** The internals object that the shell's page script defines on `window`. */
 interface Internals {

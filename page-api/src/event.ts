@@ -61,6 +61,30 @@ export interface ListenOptions {
   target?: EventTarget | string;
 }
 
+/**
+ * ASCII characters that no event name may hold. The shell allows letters and digits of any
+ * script besides `-`, `/`, `:` and `_`, which a type cannot list; every other ASCII character it
+ * refuses, and these the types refuse too.
+ */
+type ForbiddenNameChar =
+  | ' ' | '!' | '"' | '#' | '$' | '%' | '&' | "'" | '(' | ')' | '*' | '+' | ',' | '.' | ';' | '<' | '='
+  | '>' | '?' | '@' | '[' | '\\' | ']' | '^' | '`' | '{' | '|' | '}' | '~' | '\t' | '\n' | '\r';
+
+/**
+ * `E` when it is an event name the types accept, else `never` (so that passing it fails to
+ * compile): a built-in name, or a name of the page's own that is not empty, holds none of the
+ * refused ASCII characters and does not use the shell's prefix (a name under the prefix that is
+ * not built in is a misspelling, such as `"<word>://resze"`). A name known only at run time
+ * (`string`) passes; the shell checks it.
+ */
+export type EventName<E extends string> = E extends BuiltinEventName
+  ? E
+  : string extends E
+    ? E
+    : E extends '' | `${EventPrefix}${string}` | `${string}${ForbiddenNameChar}${string}`
+      ? never
+      : E;
+
 /** Payload type of an event name: the typed one for the shell's events, else T. */
 export type PayloadOf<E extends string, T> = E extends BuiltinEventName ? BuiltinEventMap[E] : T;
 
@@ -82,7 +106,11 @@ export function listen<E extends BuiltinEventName>(
   handler: EventCallback<BuiltinEventMap[E]>,
   options?: ListenOptions,
 ): Promise<UnlistenFn>;
-export function listen<T = unknown>(event: string, handler: EventCallback<T>, options?: ListenOptions): Promise<UnlistenFn>;
+export function listen<T = unknown, E extends string = string>(
+  event: E & EventName<E>,
+  handler: EventCallback<T>,
+  options?: ListenOptions,
+): Promise<UnlistenFn>;
 export async function listen(event: string, handler: EventCallback<never>, options?: ListenOptions): Promise<UnlistenFn> {
   const page = internals();
   const callbackId = page.transformCallback(handler as (value: never) => void);
@@ -110,7 +138,11 @@ export function once<E extends BuiltinEventName>(
   handler: EventCallback<BuiltinEventMap[E]>,
   options?: ListenOptions,
 ): Promise<UnlistenFn>;
-export function once<T = unknown>(event: string, handler: EventCallback<T>, options?: ListenOptions): Promise<UnlistenFn>;
+export function once<T = unknown, E extends string = string>(
+  event: E & EventName<E>,
+  handler: EventCallback<T>,
+  options?: ListenOptions,
+): Promise<UnlistenFn>;
 export async function once(event: string, handler: EventCallback<never>, options?: ListenOptions): Promise<UnlistenFn> {
   let unlisten: UnlistenFn | undefined;
   let early: Event<never> | undefined;
@@ -134,7 +166,7 @@ export async function once(event: string, handler: EventCallback<never>, options
 }
 
 /** Emits an event to every listener of its name. Rejects with the event-name error of `emit`. */
-export async function emit<E extends string>(event: E, payload?: PayloadOf<E, unknown>): Promise<void> {
+export async function emit<E extends string>(event: E & EventName<E>, payload?: PayloadOf<E, unknown>): Promise<void> {
   await invoke('plugin:event|emit', payload === undefined ? { event } : { event, payload });
 }
 
@@ -144,7 +176,7 @@ export async function emit<E extends string>(event: E, payload?: PayloadOf<E, un
  */
 export async function emitTo<E extends string>(
   target: EventTarget | string,
-  event: E,
+  event: E & EventName<E>,
   payload?: PayloadOf<E, unknown>,
 ): Promise<void> {
   const to = toTarget(target);

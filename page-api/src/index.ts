@@ -3,7 +3,7 @@ export * from './core.js';
 export * from './dpi.js';
 export * as event from './event.js';
 export { listen, once, emit, emitTo, BuiltinEvent } from './event.js';
-export type { Event, EventCallback, UnlistenFn, BuiltinEventMap, BuiltinEventName, ListenOptions, EventTarget } from './event.js';
+export type { Event, EventCallback, EventName, UnlistenFn, BuiltinEventMap, BuiltinEventName, ListenOptions, EventTarget } from './event.js';
 export * as window from './window.js';
 export { Window, Webview, getCurrentWindow, getCurrentWebview } from './window.js';
 export type { Monitor, DragDropEvent, CloseRequestedEvent, Theme } from './window.js';

@@ -3,7 +3,7 @@
 import { internals, invoke } from './core.js';
 import { PhysicalPosition, PhysicalSize } from './dpi.js';
 import { BuiltinEvent, listen, once } from './event.js';
-import type { Event, EventCallback, UnlistenFn } from './event.js';
+import type { Event, EventCallback, EventName, UnlistenFn } from './event.js';
 import type { CommandKey, CommandPayload, CommandReply, MonitorRecord, PixelPoint, PixelSize, Theme } from './wire.js';
 
 export type { Theme } from './wire.js';
@@ -145,11 +145,11 @@ export class Window {
   }
 
   /** Listens to an event aimed at this window (target `Window` with this label). */
-  listen<T>(event: string, handler: EventCallback<T>): Promise<UnlistenFn> {
-    return listen<T>(event, handler, { target: { kind: 'Window', label: this.label } });
+  listen<T, E extends string = string>(event: E & EventName<E>, handler: EventCallback<T>): Promise<UnlistenFn> {
+    return listen<T>(event as string, handler, { target: { kind: 'Window', label: this.label } });
   }
-  once<T>(event: string, handler: EventCallback<T>): Promise<UnlistenFn> {
-    return once<T>(event, handler, { target: { kind: 'Window', label: this.label } });
+  once<T, E extends string = string>(event: E & EventName<E>, handler: EventCallback<T>): Promise<UnlistenFn> {
+    return once<T>(event as string, handler, { target: { kind: 'Window', label: this.label } });
   }
 
   /** The client area's new size after each resize. */

@@ -38,6 +38,11 @@ export type EventTarget =
 
 /** A channel argument on the wire: `__CHANNEL__:` and the page callback id. */
 export type ChannelArg = `__CHANNEL__:${number}`;
+/**
+ * Where a command takes a channel: a `Channel` itself (it writes itself as its channel argument
+ * when the payload is sent) or the argument text.
+ */
+export type ChannelParam = ChannelArg | { toJSON(): ChannelArg };
 
 export type MenuItemKind = 'Menu' | 'MenuItem' | 'Predefined' | 'Submenu' | 'Check' | 'Icon';
 
@@ -84,10 +89,10 @@ export type PredefinedItem =
 export type MenuElementWire =
   | [rid: number, kind: MenuItemKind]
   | { item: PredefinedItem; text?: string | null }
-  | { handler?: ChannelArg | null; id?: string | null; text: string; checked: boolean; enabled?: boolean | null; accelerator?: string | null }
-  | { handler?: ChannelArg | null; id?: string | null; text: string; icon: IconArg; enabled?: boolean | null; accelerator?: string | null }
+  | { handler?: ChannelParam | null; id?: string | null; text: string; checked: boolean; enabled?: boolean | null; accelerator?: string | null }
+  | { handler?: ChannelParam | null; id?: string | null; text: string; icon: IconArg; enabled?: boolean | null; accelerator?: string | null }
   | { id?: string | null; text: string; enabled?: boolean | null; items: MenuElementWire[]; icon?: IconArg | null }
-  | { handler?: ChannelArg | null; id?: string | null; text: string; enabled?: boolean | null; accelerator?: string | null };
+  | { handler?: ChannelParam | null; id?: string | null; text: string; enabled?: boolean | null; accelerator?: string | null };
 
 export interface MenuNewOptionsWire {
   id?: string;
@@ -179,7 +184,7 @@ interface ResourceCommands {
   close: [{ rid: number }, null];
 }
 interface MenuCommands {
-  new: [{ kind: MenuItemKind; options?: MenuNewOptionsWire | null; handler?: ChannelArg }, MenuRef];
+  new: [{ kind: MenuItemKind; options?: MenuNewOptionsWire | null; handler?: ChannelParam }, MenuRef];
   create_default: [None, MenuRef];
   get: [Target & { id: string }, MenuItemRef | null];
   append: [Target & { items: MenuElementWire[] }, null];

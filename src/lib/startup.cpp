@@ -98,6 +98,7 @@ std::expected<void, std::error_code> run_on_new_thread(std::size_t stack_size, c
 void run_application(Startup startup) {
     ShellBuilder builder;
     builder.setup(startup.setup);
+    if (startup.development) builder.development(std::move(*startup.development));
 
     // The manifest is built by one large routine that gets a thread with a generous stack of its
     // own; the main thread only waits for it.

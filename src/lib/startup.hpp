@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -32,6 +33,8 @@ struct Startup {
     };
     std::function<std::unique_ptr<Platform>()> make_platform;
     SetupStep setup = [](Shell&) -> WindowResult<void> { return {}; };
+    // Set only by the dev flavour.
+    std::optional<DevelopmentMode> development;
 };
 
 // Never returns: the process ends with the event loop's status, or with 101 and a message on

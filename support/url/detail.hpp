@@ -47,9 +47,13 @@ std::string percent_decode(std::string_view input);
 // `input` is the host text as the URL held it (UTF-8, possibly percent-encoded).
 std::optional<Host> parse_host(std::u32string_view input, bool is_opaque);
 
-// UTS 46 ToASCII with the URL Standard's options (CheckHyphens, UseSTD3ASCIIRules and
-// VerifyDnsLength all off), followed by the forbidden-domain-code-point check.
+// The URL Standard's domain to ASCII, not strict: UTS 46 ToASCII with the options it sets
+// (CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength off), then the empty-result and
+// forbidden-domain-code-point checks.
 std::optional<std::string> domain_to_ascii(std::u32string_view domain);
+
+// Unicode Normalization Form C.
+std::u32string to_nfc(std::u32string_view text);
 
 // RFC 3492 Bootstring with the Punycode parameters, on one label without its "xn--".
 std::optional<std::string> punycode_encode(std::u32string_view label);

@@ -108,8 +108,7 @@ bool in_set(char32_t c, EncodeSet set) {
     if (c == U' ' || c == U'"' || c == U'#' || c == U'<' || c == U'>') return true;
     if (set == EncodeSet::SpecialQuery) return c == U'\'';
     if (set == EncodeSet::Query) return false;
-    // `^` stays literal in paths, as Node's URL, which this parser is checked against, leaves it.
-    if (c == U'?' || c == U'`' || c == U'{' || c == U'}') return true;
+    if (c == U'?' || c == U'^' || c == U'`' || c == U'{' || c == U'}') return true;
     if (set == EncodeSet::Path) return false;
     return c == U'/' || c == U':' || c == U';' || c == U'=' || c == U'@' || (c >= U'[' && c <= U'^') || c == U'|';
 }

@@ -451,6 +451,10 @@ std::optional<Url> parse(std::string_view raw_input, const Url* base) {
                 } else if (c == U'#') {
                     url.fragment = "";
                     state = State::Fragment;
+                } else if (c == U' ') {
+                    // A space just before the query or fragment is encoded, so that the path
+                    // still ends in it once they are removed.
+                    url.opaque_path += remaining_starts_with(U'?') || remaining_starts_with(U'#') ? "%20" : " ";
                 } else if (c != eof) {
                     percent_encode(url.opaque_path, c, EncodeSet::C0Control);
                 }

@@ -51,4 +51,17 @@ if(TARGET vornex AND NOT WIN32)
             --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts/unreachable")
     set_tests_properties(e2e_unreachable PROPERTIES LABELS e2e TIMEOUT 300
         RESOURCE_LOCK vornex_desktop)
+
+    # The dev loop: scripts/dev.sh on a scratch folder with the dev flavour of the program (its
+    # start URL from the environment, so the test's file server takes a free port of its own).
+    add_executable(vornex-dev "${CMAKE_SOURCE_DIR}/src/main.cpp")
+    target_compile_definitions(vornex-dev PRIVATE VORNEX_DEV_FLAVOUR)
+    target_link_libraries(vornex-dev PRIVATE vornex_startup vornex_gtk vornex_warnings)
+    add_test(NAME e2e_dev_loop
+        COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_dev_loop.py"
+            --dev-script "${CMAKE_SOURCE_DIR}/scripts/dev.sh"
+            --dev-program $<TARGET_FILE:vornex-dev>
+            --names "${VORNEX_GENERATED_DIR}/names.json"
+            --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts/dev-loop")
+    set_tests_properties(e2e_dev_loop PROPERTIES LABELS e2e TIMEOUT 120 RESOURCE_LOCK vornex_desktop)
 endif()

@@ -20,7 +20,9 @@ inline url::Url app_page_url() {
 
 class HeadlessHarness {
 public:
-    explicit HeadlessHarness(AppManifest manifest = build_app_manifest(EmbeddedAssets{})) {
+    explicit HeadlessHarness(AppManifest manifest = build_app_manifest(EmbeddedAssets{}),
+                             std::optional<DevelopmentMode> development = std::nullopt) {
+        if (development) builder_.development(std::move(*development));
         auto built = builder_.build(std::move(manifest), platform_);
         if (!built) throw std::runtime_error(built.error());
         shell_ = std::move(*built);

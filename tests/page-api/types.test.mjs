@@ -127,6 +127,8 @@ describe('another shell word', () => {
           "export const version: Promise<string> = invoke('plugin:app|acme_version');",
           "export const resize: 'acme://resize' = BuiltinEvent.RESIZE;",
           "void listen('acme://move', (e) => e.payload.x);",
+          '// @ts-expect-error a misspelt built-in event under this build\'s prefix',
+          "void listen('acme://mvoe', () => {});",
           `// @ts-expect-error the default word's shell-version key is not granted in this build`,
           `void invoke('plugin:app|${names.shell_version_word}');`,
         ].join('\n'),

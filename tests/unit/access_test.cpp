@@ -193,6 +193,46 @@ TEST(AccessControl, LooksUpByWholeKeyOriginAndWindowLabel) {
     EXPECT_FALSE(access.lookup("plugin:app|app_hide", label("main"), "main", local));
 }
 
+// The reason behind each refusal, as the developer's terminal names it; the page's reply text is
+// the same for all of them.
+TEST(AccessControl, NamesWhyItRefused) {
+    auto table = resolve_access_table(build_permission_catalogue());
+    table.denied["plugin:window|title"] = {CommandGrant{GrantContext{}, {LabelPattern("*")}, {}, std::nullopt}};
+    AccessControl access(std::move(table));
+    const CallOrigin local{true, {}};
+    const CallOrigin remote{false, "http://127.0.0.1:7391/"};
+    struct Case {
+        std::string_view key;
+        std::string window;
+        std::string_view webview;
+        CallOrigin origin;
+        RefusalReason reason;
+    };
+    const Case cases[] = {
+        // A granted key from a page on another origin than the application's.
+        {"plugin:app|name", "main", "main", remote, RefusalReason::OriginNotLocal},
+        // The origin is named first even when the window would not match either.
+        {"plugin:app|name", "other", "other", remote, RefusalReason::OriginNotLocal},
+        // A key the allow-list leaves out fails on the key, from a page of either origin.
+        {"plugin:window|set_title", "main", "main", local, RefusalReason::KeyNotGranted},
+        {"plugin:window|set_title", "main", "main", remote, RefusalReason::KeyNotGranted},
+        {"plugin:window|Inner_size", "main", "main", local, RefusalReason::KeyNotGranted},
+        // A granted key from a window other than `main`, by its window and by its web view.
+        {"plugin:window|inner_size", "settings", "settings", local, RefusalReason::WindowNotGranted},
+        {"plugin:window|inner_size", "", "", local, RefusalReason::WindowNotGranted},
+        {"plugin:window|title", "main", "main", local, RefusalReason::Denied},
+    };
+    for (const auto& c : cases) {
+        auto found = access.lookup(
+            c.key, [&] { return c.window; }, c.webview, c.origin);
+        ASSERT_FALSE(found) << c.key;
+        EXPECT_EQ(found.error(), c.reason) << c.key << " from window '" << c.window << "'";
+    }
+    EXPECT_EQ(describe(RefusalReason::OriginNotLocal), "origin not local");
+    EXPECT_EQ(describe(RefusalReason::KeyNotGranted), "key not granted");
+    EXPECT_EQ(describe(RefusalReason::WindowNotGranted), "window not granted");
+}
+
 TEST(AccessControl, DenyTableWinsOverTheAllowTable) {
     auto table = resolve_access_table(build_permission_catalogue());
     table.denied["plugin:window|title"] = {CommandGrant{GrantContext{}, {LabelPattern("*")}, {}, std::nullopt}};

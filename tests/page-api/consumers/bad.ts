@@ -12,6 +12,12 @@ export async function mistakes(): Promise<void> {
   await invoke('plugin:event|emit_to', { target: { kind: 'Window' }, event: 'x' }); // must fail: Window needs a label
   await listen(BuiltinEvent.RESIZE, (e) => e.payload.x); // must fail: resize carries a size
   await emit(BuiltinEvent.THEME_CHANGED, 'blue'); // must fail: the theme is light or dark
+  await listen('vornex://resze', () => {}); // must fail: a misspelt built-in event
+  await getCurrentWindow().once('vornex://blurr', () => {}); // must fail: a misspelt built-in event
+  await emit('saved file'); // must fail: a space is not allowed in an event name
+  await emit(''); // must fail: an event name is not empty
+  await listen<{ n: number }, 'count.v2'>('count.v2', () => {}); // must fail: a dot is not allowed in an event name
+  await invoke('plugin:menu|new', { kind: 'MenuItem', handler: 42 }); // must fail: a handler is a channel
   await getCurrentWindow().onCloseRequested((e) => e.preventDefault()); // must fail: vetoing is by registering
   await path.resolveDirectory(24); // must fail: folders are 1 to 23
   await Menu.new({ items: [{ item: 'Paste2' }] }); // must fail: no such predefined item

@@ -58,6 +58,20 @@ export async function consumer(): Promise<void> {
 
   const channel = new Channel<string>();
   channel.onmessage = (message) => message.toUpperCase();
+  // A channel goes as a command argument as it is, wherever the command takes one.
+  await invoke('plugin:menu|new', { kind: 'MenuItem', options: { text: 'Raw' }, handler: channel });
+  await invoke('plugin:menu|new', {
+    kind: 'Menu',
+    options: { items: [{ text: 'Raw', handler: channel }, { text: 'Check', checked: true, handler: channel.toJSON() }] },
+  });
+
+  // Names of the page's own: the allowed characters, any script's letters, and names known only
+  // at run time.
+  await listen('my-app:saved/v2_ok', () => {});
+  await emit('größe-geändert');
+  const dynamic: string = ['a', 'b'].join('-');
+  await once(dynamic, () => {});
+  await current.listen<string>('vornex://focus', (e) => e.event);
 
   const folder: string = await path.appDataDir();
   const joinedPath: string = await path.join(folder, 'x');
