@@ -18,7 +18,7 @@ bool TaskQueue::post(std::function<void()> task) {
     return true;
 }
 
-void TaskQueue::run_pending() {
+bool TaskQueue::run_pending() {
     std::deque<std::function<void()>> batch;
     {
         std::lock_guard guard(lock_);
@@ -26,6 +26,7 @@ void TaskQueue::run_pending() {
         scheduled_ = false;
     }
     for (auto& task : batch) task();
+    return !batch.empty();
 }
 
 void TaskQueue::close() {

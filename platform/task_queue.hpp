@@ -20,8 +20,9 @@ public:
 
     // Any thread. False once the queue is closed or when the loop could not be woken.
     bool post(std::function<void()> task);
-    // Main thread: runs the tasks queued so far; what they post waits for the next wake.
-    void run_pending();
+    // Main thread: runs the tasks queued so far; what they post waits for the next wake. False
+    // when there was none.
+    bool run_pending();
     // The loop has ended: later posts are refused and the queued tasks are destroyed unrun, which
     // releases whatever waits on them.
     void close();

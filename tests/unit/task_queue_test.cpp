@@ -2,6 +2,8 @@
 // loop has gone.
 #include "platform/task_queue.hpp"
 
+#include "backends/headless/headless_platform.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,6 +68,19 @@ TEST(TaskQueue, PostsFromManyThreadsShareOneWakeAndAllRun) {
     queue.run_pending();
     EXPECT_EQ(ran, 4000);
     EXPECT_EQ(wakes, 1);
+}
+
+// What a task the ending loop drops holds may post again (an unanswered call answers, and its
+// transport hands the reply to the main thread): the loop must refuse that, not stall on it.
+TEST(HeadlessLoop, ATaskDroppedAtTheEndMayPostAgain) {
+    HeadlessPlatform platform;
+    bool refused = false;
+    auto on_drop = std::shared_ptr<void>(nullptr, [&](void*) { refused = !platform.post([] {}); });
+    ASSERT_TRUE(platform.post([on_drop] {}));
+    on_drop.reset();
+    platform.exit(3);
+    EXPECT_EQ(platform.run_event_loop(), 3);
+    EXPECT_TRUE(refused);
 }
 
 }  // namespace
