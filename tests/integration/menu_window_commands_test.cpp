@@ -123,12 +123,16 @@ TEST_F(MenuWindows, MenuBarAndPopupCallsArePostedToTheMainThreadAndAnsweredFromT
         return reply;
     };
     // Every worker busy and the queue full: a call that needed a worker would be refused.
-    std::mutex lock;
-    std::condition_variable released;
-    bool release = false;
-    while (h.shell().workers().submit([&] {
-        std::unique_lock guard(lock);
-        released.wait(guard, [&] { return release; });
+    // Shared with the blocked tasks, which may still be waking when this test ends.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable released;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    while (h.shell().workers().submit([gate] {
+        std::unique_lock guard(gate->lock);
+        gate->released.wait(guard, [&] { return gate->open; });
     })) {
     }
     const struct {
@@ -148,10 +152,10 @@ TEST_F(MenuWindows, MenuBarAndPopupCallsArePostedToTheMainThreadAndAnsweredFromT
         EXPECT_TRUE(reply->value().has_value()) << reply->value().error();
     }
     {
-        std::lock_guard guard(lock);
-        release = true;
+        std::lock_guard guard(gate->lock);
+        gate->open = true;
     }
-    released.notify_all();
+    gate->released.notify_all();
 
     // The loop ends with the call still queued, then the next call finds it gone.
     auto dropped = send("set_as_app_menu", {{"rid", menu[0]}});
