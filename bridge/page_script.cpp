@@ -35,6 +35,7 @@ std::vector<std::string> render_page_scripts(const PageScriptInputs& in) {
     // 2. The transport.
     scripts.push_back(fill_template(page_scripts::transport, {{"os_name", script_value(in.os_name)},
                                                               {"invoke_key", script_value(in.invoke_key)},
+                                                              {"resend_word", script_value(resend_by_post_message)},
                                                               {"encoder", std::string(page_scripts::encoder)}}));
     // 3. The labels.
     scripts.push_back(fill_template(page_scripts::metadata, {{"window_label", write_json_lossy(in.window_label)},

@@ -42,6 +42,10 @@ struct SchemeResponse {
     Bytes body;
 };
 using SchemeResponder = std::function<void(SchemeResponse)>;
+// The word of the response header with which a backend answers a call it could not read whole
+// (its engine showed it without its Origin or its body): the page sends that call again through
+// the post-message channel, and every later one too.
+inline constexpr std::string_view resend_by_post_message = "resend";
 
 enum class Frame { Inner, Outer };
 enum class WindowFlag {

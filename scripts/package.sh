@@ -96,7 +96,7 @@ fi
 tools=(python3)
 wants deb && tools+=(dpkg-deb dpkg-shlibdeps dpkg-architecture strip gzip)
 wants rpm && tools+=(rpmbuild strip gzip)
-wants msi && tools+=(wixl)
+wants msi && tools+=(wixl msibuild)
 wants nsis && tools+=(makensis)
 [[ -n "$sign_cert" ]] && tools+=(osslsigncode)
 for tool in "${tools[@]}"; do
@@ -299,6 +299,12 @@ if wants msi; then
     (cd "$staging/msi" && wixl -a x64 -D AppName="$app_name" -D AppId="$app_id" -D Publisher="$publisher" \
         -D Version="$version" -D Program=vornex.exe -D Icon=app.ico \
         -o "$staging/$msi" "$root/packaging/windows/vornex.wxs") || die "wixl failed"
+    # wixl writes no launch condition of its own: the one that stops an install without a WebView2
+    # Runtime (the properties it reads come from the package's registry searches).
+    runtime_found='Installed OR (WEBVIEW2_MACHINE AND WEBVIEW2_MACHINE <> "0.0.0.0") OR (WEBVIEW2_USER AND WEBVIEW2_USER <> "0.0.0.0")'
+    runtime_missing="$app_name needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer. Get the Evergreen WebView2 Runtime from https://developer.microsoft.com/microsoft-edge/webview2/ and run this installer again."
+    msibuild "$staging/$msi" -q "INSERT INTO \`LaunchCondition\` (\`Condition\`, \`Description\`) VALUES ('$runtime_found', '$runtime_missing')" ||
+        die "could not add the web view runtime's launch condition"
     [[ -n "$sign_cert" ]] && sign "$staging/$msi"
     made+=("$msi")
 fi

@@ -799,6 +799,20 @@ struct ICoreWebView2Settings : IUnknown {
 };
 inline constexpr GUID IID_ICoreWebView2Settings = iid("E562E4F0-D7FA-43AC-8D71-C05150499F00");
 
+struct ICoreWebView2Settings2 : ICoreWebView2Settings {
+    virtual HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* userAgent) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR userAgent) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Settings2 = iid("EE9A0F68-F46C-4E32-AC23-EF8CAC224D2A");
+
+// The browser's own keys (find, print, reload, zoom, DevTools, back and forward); editing and
+// movement keys are not among them.
+struct ICoreWebView2Settings3 : ICoreWebView2Settings2 {
+    virtual HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled(BOOL* enabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Settings3 = iid("FDB5AB74-AF33-4854-84F0-0A631DEB5EBA");
+
 // ---- Intercepting requests: event args, request, headers, response, deferral ----
 
 // One intercepted request. Setting a response answers it without the network; a deferral lets the
@@ -944,6 +958,49 @@ struct ICoreWebView2MoveFocusRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2MoveFocusRequestedEventArgs = iid("2D6AA13B-3839-4A15-92FC-D88B3C0D9C9D");
+
+// ---- Keys pressed while the web view has the focus ----
+
+// Small integers, not the window messages they stand for.
+enum COREWEBVIEW2_KEY_EVENT_KIND {
+    COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN = 0,
+    COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP = 1,
+    COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN = 2,
+    COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP = 3,
+};
+
+// The key message's LPARAM, unpacked: 24 bytes, no padding.
+struct COREWEBVIEW2_PHYSICAL_KEY_STATUS {
+    UINT32 RepeatCount;
+    UINT32 ScanCode;
+    BOOL IsExtendedKey;
+    BOOL IsMenuKeyDown;
+    BOOL WasKeyDown;
+    BOOL IsKeyReleased;
+};
+
+struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* keyEventKind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* virtualKey) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lParam) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* physicalKeyStatus) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2AcceleratorKeyPressedEventArgs = iid("9F760F8A-FB79-42BE-9990-7B56900FA9C7");
+
+// Whether the browser's own feature runs for this one key; it wins over the setting.
+struct ICoreWebView2AcceleratorKeyPressedEventArgs2 : ICoreWebView2AcceleratorKeyPressedEventArgs {
+    virtual HRESULT STDMETHODCALLTYPE get_IsBrowserAcceleratorKeyEnabled(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsBrowserAcceleratorKeyEnabled(BOOL value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2AcceleratorKeyPressedEventArgs2 = iid("03B2C8C8-7799-4E34-BD66-ED26AA85F2BF");
+
+struct ICoreWebView2AcceleratorKeyPressedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                             ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2AcceleratorKeyPressedEventHandler = iid("B29C7E28-FA79-41A8-8E44-65811C76DCB2");
 
 // ---- The runtime DLL's export ----
 

@@ -15,7 +15,9 @@
 
 #include "backends/win32/com.hpp"
 #include "backends/win32/webview2_abi.hpp"
+#include "backends/win32/webview2_keys.hpp"
 #include "backends/win32/webview2_loader.hpp"
+#include "backends/win32/webview2_requests.hpp"
 #include "backends/win32/webview2_runtime.hpp"
 #include "backends/win32/webview2_unreachable.hpp"
 #include "backends/win32/win32_drop.hpp"
@@ -30,9 +32,6 @@ namespace vornex::win32 {
 namespace {
 
 using namespace webview2;
-
-// Every request to the shell's scheme, from the page and its workers.
-constexpr const wchar_t* scheme_filter = L"http://ipc.localhost/*";
 
 // The reason phrase of the statuses the shell answers with.
 const wchar_t* reason_phrase(int status) {
@@ -121,6 +120,7 @@ public:
     void take_focus() override {
         if (state_->controller) state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     }
+    void close() override { state_->close(); }
     WindowResult<void> navigate(const url::Url& url) override {
         // Before the web view exists, its start URL is what it will load.
         if (!state_->webview) return {};
@@ -145,15 +145,24 @@ private:
         WindowResult<void> start();
         void on_environment(ICoreWebView2Environment* created);
         void on_controller(ICoreWebView2Controller* created);
+        void take_focus_if_active();
+        void apply_newer_settings(const ComRef<ICoreWebView2Settings>& settings);
+        void listen_to_keys();
+        void on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
         void add_script(std::size_t index);
         void navigate();
         void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
+        SchemeResponder respond_later(std::shared_ptr<PendingRequest> pending);
         void answer(PendingRequest& pending, SchemeResponse response);
         void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
         void on_content_loading();
         void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
         // Creation failed at `step`: the run ends with the runtime's reason.
         void fail(std::string_view step, HRESULT result);
+        void start_over();
+        void environment_failed(HRESULT result);
+        // Lets go of the runtime's objects, the controller closed first.
+        void release_engine();
         void close();
 
         WebviewSetup setup;
@@ -169,6 +178,8 @@ private:
         std::optional<EventRegistrationToken> request_token;
         std::optional<EventRegistrationToken> content_token;
         std::optional<EventRegistrationToken> failure_token;
+        std::optional<EventRegistrationToken> key_token;
+        int environment_attempts = 0;
         WebviewDropTargets drop_targets;
         std::optional<UnreachablePage> unreachable;
     };
@@ -186,6 +197,9 @@ WindowResult<void> WebView2Host::State::start() {
     } else if (auto local = platform.system_folder(SystemFolder::LocalAppData)) {
         inputs.data_folder = widen(*local + "\\" + setup.app_identifier);
     }
+    // What the user or an administrator set for WebView2 programs, as the runtime's loader applies it.
+    if (auto folder = webview2_override(L"UserDataFolder")) inputs.data_folder = *folder;
+    if (auto more = webview2_override(L"AdditionalBrowserArguments")) inputs.browser_arguments += L" " + *more;
     std::weak_ptr<State> weak = weak_from_this();
     auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                 IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -193,9 +207,10 @@ WindowResult<void> WebView2Host::State::start() {
             auto self = weak.lock();
             if (!self || self->closed) return S_OK;
             if (FAILED(result) || !made) {
-                self->fail("create the web view environment", FAILED(result) ? result : E_POINTER);
+                self->environment_failed(FAILED(result) ? result : E_POINTER);
                 return S_OK;
             }
+            self->environment_attempts = 0;
             self->on_environment(made);
             return S_OK;
         });
@@ -237,6 +252,7 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
     }
     controller->put_Bounds(bounds);
     controller->put_IsVisible(TRUE);
+    take_focus_if_active();
     // File drops over the page are the web view's drag events, with their paths, not the page's.
     if (setup.drag_drop) drop_targets = take_over_webview_drops(parent, setup.label, platform.delegate());
 
@@ -248,7 +264,9 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
         settings->put_IsScriptEnabled(setup.javascript ? TRUE : FALSE);
         settings->put_IsWebMessageEnabled(TRUE);
         settings->put_AreHostObjectsAllowed(FALSE);
+        apply_newer_settings(settings);
     }
+    listen_to_keys();
 
     std::weak_ptr<State> weak = weak_from_this();
     auto messages =
@@ -286,10 +304,13 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
         return;
     }
     request_token = token;
-    if (HRESULT result = webview->AddWebResourceRequestedFilter(scheme_filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-        FAILED(result)) {
-        fail("listen to the web view's requests", result);
-        return;
+    for (const std::wstring& filter : webview2_request_filters()) {
+        if (HRESULT result =
+                webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+            FAILED(result)) {
+            fail("listen to the web view's requests", result);
+            return;
+        }
     }
     // Our own page in place of the engine's error while the application cannot be reached.
     if (HRESULT result = unreachable.emplace(setup).attach(webview.get(), parent); FAILED(result)) {
@@ -297,6 +318,60 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
         return;
     }
     add_script(0);
+}
+
+// The window took the focus (WM_SETFOCUS) before the web view existed, and gets no other: the web
+// view takes it now, as it does on every later activation.
+void WebView2Host::State::take_focus_if_active() {
+    if (GetActiveWindow() == parent || GetFocus() == parent)
+        controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+// Settings of runtimes newer than the first: an older runtime goes without them.
+void WebView2Host::State::apply_newer_settings(const ComRef<ICoreWebView2Settings>& settings) {
+    if (auto agent = settings.query<ICoreWebView2Settings2>(IID_ICoreWebView2Settings2); agent && setup.user_agent)
+        agent->put_UserAgent(widen(*setup.user_agent).c_str());
+    // The browser's own keys are off, as on WebKitGTK; on_key lets through the ones the spec keeps.
+    if (auto keys = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3))
+        keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+}
+
+void WebView2Host::State::listen_to_keys() {
+    std::weak_ptr<State> weak = weak_from_this();
+    auto keys = make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler,
+                             IID_ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        [weak](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+            if (auto self = weak.lock(); self && !self->closed && args) self->on_key(args);
+            return S_OK;
+        });
+    EventRegistrationToken token{};
+    if (SUCCEEDED(controller->add_AcceleratorKeyPressed(keys.get(), &token))) key_token = token;
+}
+
+// The runtime waits for this handler: it decides at once and posts the menu command.
+void WebView2Host::State::on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT code = 0;
+    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&code))) return;
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) return;
+    auto accelerator = accelerator_of(code, held_modifiers());
+    if (!accelerator) return;
+    if (HMENU bar = GetMenu(parent)) {
+        if (auto command = menu_command_for(bar, *accelerator)) {
+            COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+            args->put_Handled(TRUE);
+            // A held key repeats; the menu item runs once.
+            if (SUCCEEDED(args->get_PhysicalKeyStatus(&status)) && status.WasKeyDown) return;
+            PostMessageW(parent, WM_COMMAND, MAKEWPARAM(*command, 0), 0);
+            return;
+        }
+    }
+    if (browser_key_kept(*accelerator, setup)) {
+        auto one =
+            ComRef<ICoreWebView2AcceleratorKeyPressedEventArgs>::share(args)
+                .query<ICoreWebView2AcceleratorKeyPressedEventArgs2>(IID_ICoreWebView2AcceleratorKeyPressedEventArgs2);
+        if (one) one->put_IsBrowserAcceleratorKeyEnabled(TRUE);
+    }
 }
 
 // The page scripts go in one after another, in order; the start URL follows the last.
@@ -319,7 +394,7 @@ void WebView2Host::State::add_script(std::size_t index) {
             return S_OK;
         });
     const HRESULT result =
-        webview->AddScriptToExecuteOnDocumentCreated(widen(setup.page_scripts[index]).c_str(), added.get());
+        webview->AddScriptToExecuteOnDocumentCreated(top_document_only(setup.page_scripts[index]).c_str(), added.get());
     if (FAILED(result)) fail("install the page script", result);
 }
 
@@ -329,8 +404,11 @@ void WebView2Host::State::navigate() {
 }
 
 void WebView2Host::State::on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    // Whatever the host intercepts it answers: a request completed without a response of ours
+    // would go on to the network, with whatever the page put in it.
+    PendingRequest now{ComRef<ICoreWebView2WebResourceRequestedEventArgs>::share(args), {}};
     ComRef<ICoreWebView2WebResourceRequest> request;
-    if (FAILED(args->get_Request(request.put())) || !request) return;
+    if (FAILED(args->get_Request(request.put())) || !request) return answer(now, unanswered_call());
     SchemeRequest core;
     CoString method;
     CoString uri;
@@ -347,31 +425,61 @@ void WebView2Host::State::on_resource_requested(ICoreWebView2WebResourceRequeste
         } else if (!body) {
             SchemeResponse refused;
             refused.status = 400;
-            PendingRequest now{ComRef<ICoreWebView2WebResourceRequestedEventArgs>::share(args), {}};
-            answer(now, std::move(refused));
-            return;
+            return answer(now, std::move(refused));
         } else {
             core.body = std::move(*body);
         }
     }
+    switch (route_request(core)) {
+        case RequestRoute::Asset:
+            return answer(now, asset_not_found());
+        case RequestRoute::Incomplete:
+            return answer(now, incomplete_call());
+        case RequestRoute::Shell:
+            break;
+    }
 
     // The shell may answer from any thread and at any time; the runtime's objects are touched on
     // the main thread only, and only while this web view lives.
-    auto pending = std::make_shared<PendingRequest>();
-    pending->args = ComRef<ICoreWebView2WebResourceRequestedEventArgs>::share(args);
+    auto pending = std::make_shared<PendingRequest>(std::move(now));
     args->GetDeferral(pending->deferral.put());
-    std::weak_ptr<State> weak = weak_from_this();
-    Win32Platform& main = platform;
-    platform.delegate().on_scheme_request(
-        setup.label, std::move(core), [weak, pending, &main](SchemeResponse response) mutable {
-            (void)run_on_main(main, [weak, pending, response = std::move(response)]() mutable -> WindowResult<void> {
-                if (auto self = weak.lock(); self && !self->closed) self->answer(*pending, std::move(response));
-                return {};
-            });
-        });
+    platform.delegate().on_scheme_request(setup.label, std::move(core), respond_later(pending));
+}
+
+SchemeResponder WebView2Host::State::respond_later(std::shared_ptr<PendingRequest> pending) {
+    // The core may let go of a call without answering it; the last copy of the responder then
+    // answers it for the core, on the main thread.
+    struct Answer {
+        std::weak_ptr<State> owner;
+        std::shared_ptr<PendingRequest> pending;
+        Win32Platform* main = nullptr;
+        bool given = false;
+        void give(SchemeResponse response) {
+            if (std::exchange(given, true)) return;
+            (void)run_on_main(
+                *main,
+                [owner = owner, pending = pending, response = std::move(response)]() mutable -> WindowResult<void> {
+                    if (auto self = owner.lock(); self && !self->closed) self->answer(*pending, std::move(response));
+                    return {};
+                });
+        }
+        Answer(std::weak_ptr<State> o, std::shared_ptr<PendingRequest> p, Win32Platform& m)
+            : owner(std::move(o)), pending(std::move(p)), main(&m) {}
+        Answer(const Answer&) = delete;
+        Answer& operator=(const Answer&) = delete;
+        ~Answer() { give(unanswered_call()); }
+    };
+    auto once = std::make_shared<Answer>(weak_from_this(), std::move(pending), platform);
+    return [once](SchemeResponse response) { once->give(std::move(response)); };
 }
 
 void WebView2Host::State::answer(PendingRequest& pending, SchemeResponse response) {
+    // A request of a browser process that has gone has no one to answer.
+    if (!pending.args || !environment) {
+        pending.deferral.reset();
+        pending.args.reset();
+        return;
+    }
     ComRef<ICoreWebView2WebResourceResponse> reply;
     auto body = make_bytes_stream(std::move(response.body));
     const HRESULT made =
@@ -398,18 +506,46 @@ void WebView2Host::State::on_content_loading() {
     platform.delegate().on_document_started(setup.label, narrow(source.get()));
 }
 
-// Only the main frame's renderer ending loses the page; the runtime restarts the other processes
-// by itself, and a renderer that stops answering may come back.
+// The main frame's renderer ending loses the page, and the browser process ending loses the web
+// view with it; the runtime restarts the other processes by itself, and a renderer that stops
+// answering may come back.
 void WebView2Host::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     if (FAILED(args->get_ProcessFailedKind(&kind))) return;
-    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
-    // The reload must not run inside the runtime's handler.
+    const bool browser_gone = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+    if (!browser_gone && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
+    // Neither the reload nor a new web view may start inside the runtime's handler.
+    std::weak_ptr<State> weak = weak_from_this();
+    platform.post([weak, browser_gone] {
+        auto self = weak.lock();
+        if (!self || self->closed) return;
+        if (browser_gone) self->start_over();
+        self->platform.delegate().on_renderer_gone(self->setup.label);
+    });
+}
+
+// The runtime's browser process may fail to come up once (a start racing an update, a busy
+// machine); the same request is tried again a few times. A failure that says what is wrong is
+// final at once.
+void WebView2Host::State::environment_failed(HRESULT result) {
+    constexpr int attempts = 3;
+    if (!environment_creation_may_succeed_later(result) || ++environment_attempts >= attempts) {
+        fail("create the web view environment", result);
+        return;
+    }
     std::weak_ptr<State> weak = weak_from_this();
     platform.post([weak] {
-        if (auto self = weak.lock(); self && !self->closed)
-            self->platform.delegate().on_renderer_gone(self->setup.label);
+        auto self = weak.lock();
+        if (!self || self->closed) return;
+        if (auto started = self->start(); !started) self->platform.fail_run(started.error());
     });
+}
+
+// Every object of the old browser process is dead: a new environment and web view, made as at the
+// start, with the page scripts and then the start URL.
+void WebView2Host::State::start_over() {
+    release_engine();
+    if (auto started = start(); !started) platform.fail_run(started.error());
 }
 
 void WebView2Host::State::fail(std::string_view step, HRESULT result) {
@@ -420,18 +556,28 @@ void WebView2Host::State::fail(std::string_view step, HRESULT result) {
 void WebView2Host::State::close() {
     if (closed) return;
     closed = true;
+    release_engine();
+}
+
+void WebView2Host::State::release_engine() {
     if (webview) {
         if (request_token) webview->remove_WebResourceRequested(*request_token);
         if (message_token) webview->remove_WebMessageReceived(*message_token);
         if (content_token) webview->remove_ContentLoading(*content_token);
         if (failure_token) webview->remove_ProcessFailed(*failure_token);
     }
+    if (controller && key_token) controller->remove_AcceleratorKeyPressed(*key_token);
+    key_token.reset();
     release_webview_drops(drop_targets);
     if (unreachable) unreachable->detach();
     if (controller) controller->Close();
     webview.reset();
     controller.reset();
     environment.reset();
+    request_token.reset();
+    message_token.reset();
+    content_token.reset();
+    failure_token.reset();
 }
 
 }  // namespace

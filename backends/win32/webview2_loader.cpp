@@ -63,6 +63,15 @@ private:
 
 }  // namespace
 
+bool environment_creation_may_succeed_later(HRESULT result) {
+    using namespace webview2;
+    for (HRESULT final : {runtime_not_found, runtime_uninstalled, user_data_folder_options_differ,
+                          user_data_folder_blocked, edge_browser_folder_refused, too_many_runtime_versions,
+                          E_ACCESSDENIED, RPC_E_CHANGED_MODE, CO_E_NOTINITIALIZED})
+        if (result == final) return false;
+    return true;
+}
+
 std::string webview2_browser_arguments(const WebviewSetup& setup) {
     if (setup.browser_args) return *setup.browser_args;
     std::string arguments = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
@@ -91,7 +100,7 @@ HRESULT start_environment(const WebView2Runtime& runtime, const EnvironmentInput
     auto options = ComRef<ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions(inputs.browser_arguments));
     // An instance of the runtime already serving this data folder takes the request over, as
     // Microsoft's loader does.
-    return create(true, webview2::runtime_type_evergreen,
+    return create(true, runtime.fixed_version ? webview2::runtime_type_fixed_version : webview2::runtime_type_evergreen,
                   inputs.data_folder.empty() ? nullptr : inputs.data_folder.c_str(), options.get(), created);
 }
 

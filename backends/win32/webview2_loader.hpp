@@ -23,6 +23,10 @@ struct EnvironmentInputs {
 // and the proxy.
 std::string webview2_browser_arguments(const WebviewSetup& setup);
 
+// Whether a failed environment creation is worth trying again: not when the runtime said what is
+// wrong (no runtime, a data folder in use with other options, refused or blocked, a full disk).
+bool environment_creation_may_succeed_later(HRESULT result);
+
 // Loads the runtime's DLL (it stays loaded: its objects live as long as the process) and starts
 // creating an environment. On success `created` is called later, on this thread, from its message
 // loop; on failure it is never called.

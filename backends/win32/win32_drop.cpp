@@ -40,10 +40,15 @@ std::vector<std::string> dropped_paths(IDataObject* data) {
 DropTarget::DropTarget(HWND window, std::string label, PlatformDelegate& delegate, DropSource source)
     : window_(window), label_(std::move(label)), delegate_(&delegate), source_(source) {}
 
-HRESULT DropTarget::DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
+HRESULT DropTarget::DragEnter(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) {
     if (!effect) return E_INVALIDARG;
     entered_ = false;
+    passing_ = false;
     auto paths = delegate_ ? dropped_paths(data) : std::vector<std::string>{};
+    if (paths.empty() && delegate_ && engine_) {
+        passing_ = true;
+        return engine_->DragEnter(data, key_state, point, effect);
+    }
     if (paths.empty()) {
         *effect = DROPEFFECT_NONE;
         return S_OK;
@@ -54,8 +59,9 @@ HRESULT DropTarget::DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* eff
     return S_OK;
 }
 
-HRESULT DropTarget::DragOver(DWORD, POINTL point, DWORD* effect) {
+HRESULT DropTarget::DragOver(DWORD key_state, POINTL point, DWORD* effect) {
     if (!effect) return E_INVALIDARG;
+    if (passing_ && engine_) return engine_->DragOver(key_state, point, effect);
     if (!entered_ || !delegate_) {
         *effect = DROPEFFECT_NONE;
         return S_OK;
@@ -66,12 +72,14 @@ HRESULT DropTarget::DragOver(DWORD, POINTL point, DWORD* effect) {
 }
 
 HRESULT DropTarget::DragLeave() {
+    if (std::exchange(passing_, false) && engine_) return engine_->DragLeave();
     if (std::exchange(entered_, false) && delegate_) report(DragKind::Leave, {}, {});
     return S_OK;
 }
 
-HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
+HRESULT DropTarget::Drop(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) {
     if (!effect) return E_INVALIDARG;
+    if (std::exchange(passing_, false) && engine_) return engine_->Drop(data, key_state, point, effect);
     if (!std::exchange(entered_, false) || !delegate_) {
         *effect = DROPEFFECT_NONE;
         return S_OK;
@@ -92,6 +100,14 @@ HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) 
 void DropTarget::detach() {
     delegate_ = nullptr;
     entered_ = false;
+    if (std::exchange(passing_, false) && engine_) engine_->DragLeave();
+    if (engine_) std::exchange(engine_, nullptr)->Release();
+}
+
+void DropTarget::pass_other_drags_to(IDropTarget* engine) {
+    if (engine) engine->AddRef();
+    if (engine_) engine_->Release();
+    engine_ = engine;
 }
 
 void DropTarget::report(DragKind kind, std::vector<std::string> paths, POINTL point) {
@@ -139,9 +155,15 @@ WebviewDropTargets take_over_webview_drops(HWND parent, const std::string& webvi
         reinterpret_cast<LPARAM>(&children));
     WebviewDropTargets targets;
     for (HWND child : children) {
-        RevokeDragDrop(child);  // the engine's own, when it has one
-        if (DropTarget* target = register_drop_target(child, webview, delegate, DropSource::Webview))
+        // The engine's own target, as OLE keeps it on the window while it is registered.
+        auto* engines = static_cast<IDropTarget*>(GetPropW(child, L"OleDropTargetInterface"));
+        if (engines) engines->AddRef();
+        RevokeDragDrop(child);
+        if (DropTarget* target = register_drop_target(child, webview, delegate, DropSource::Webview)) {
+            target->pass_other_drags_to(engines);
             targets.emplace_back(child, target);
+        }
+        if (engines) engines->Release();
     }
     return targets;
 }

@@ -33,6 +33,9 @@ public:
     // The window is going. A drag in progress may still hold the target: from here on it reports
     // nothing and refuses every drop.
     void detach();
+    // The engine's own target, which gets every drag that carries no files (a page's own drag and
+    // drop, text and links): only file drops are the shell's.
+    void pass_other_drags_to(IDropTarget* engine);
 
 private:
     ~DropTarget() override = default;  // only Release ends it
@@ -42,7 +45,9 @@ private:
     std::string label_;
     PlatformDelegate* delegate_;  // null once detached
     DropSource source_;
-    bool entered_ = false;  // the drag's Enter was reported
+    bool entered_ = false;           // the drag's Enter was reported
+    IDropTarget* engine_ = nullptr;  // held; null when there is none
+    bool passing_ = false;           // the drag in progress is the engine's
 };
 
 // The file-system paths that `data` carries as CF_HDROP, in UTF-8; empty when it carries none.

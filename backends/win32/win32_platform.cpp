@@ -114,6 +114,8 @@ WebviewGlue Win32Platform::webview_glue() const {
 
 Win32Platform::~Win32Platform() {
     queue_->close();
+    // The web views before the windows they live in, and all of it before OLE goes.
+    close_webviews();
     for (auto& [label, window] : windows_) {
         release_menu_bar(*window);
         if (window->hwnd) {
@@ -124,6 +126,11 @@ Win32Platform::~Win32Platform() {
         if (window->icon) DestroyIcon(window->icon);
     }
     if (ole_ready_) OleUninitialize();
+}
+
+void Win32Platform::close_webviews() {
+    for (auto& [label, window] : windows_)
+        if (window->webview) window->webview->close();
 }
 
 WindowResult<void> Win32Platform::create_event_loop(PlatformDelegate& delegate) {
@@ -228,6 +235,7 @@ WindowResult<int> Win32Platform::run_event_loop() {
         DispatchMessageW(&message);
     }
     queue_->close();
+    close_webviews();
     if (failure_) return std::unexpected(*failure_);
     return exit_code_;
 }

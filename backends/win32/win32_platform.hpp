@@ -36,6 +36,9 @@ public:
     virtual void window_moved() {}
     // The window got the keyboard focus: hand it on to the page.
     virtual void take_focus() {}
+    // The message loop has ended: let go of the engine now, while COM and the windows still exist.
+    // The process may end without running any destructor (`std::exit`).
+    virtual void close() {}
 };
 
 class Win32Platform;
@@ -126,6 +129,7 @@ public:
     NativeWindow* find_window(std::string_view label);
     NativeWindow* find_window(HWND hwnd);
     NativeWindow* find_webview(std::string_view webview);
+    void close_webviews();
     void forget_window(HWND hwnd);
     Theme current_theme(const NativeWindow& window) const;
     // Reports the theme to every window whose theme changed since its last report.

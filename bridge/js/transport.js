@@ -5,6 +5,7 @@
   const osName = __TEMPLATE_os_name__;
   const invokeKey = __TEMPLATE_invoke_key__;
   const encode = __TEMPLATE_encoder__;
+  const resendWord = __TEMPLATE_resend_word__;
   // Below this size a binary reply is read in one piece; above it, chunk by chunk from the stream,
   // which is far faster for very large bodies in some engines.
   const streamThreshold = 1024 * 1024;
@@ -77,7 +78,14 @@
     const headers = bridgeHeaders(contentType, callback, error, options && options.headers);
     fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers }).then(
       (response) => {
-        const id = response.headers.get('@response_header@') === 'ok' ? callback : error;
+        const word = response.headers.get('@response_header@');
+        if (word === resendWord) {
+          // The web view handed the shell this call without some of its parts.
+          schemeFailed = true;
+          sendByPostMessage(message);
+          return undefined;
+        }
+        const id = word === 'ok' ? callback : error;
         return readReply(response).then(
           (value) => internals.runCallback(id, value),
           (failure) => internals.runCallback(error, String(failure)),

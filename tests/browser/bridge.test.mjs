@@ -100,8 +100,11 @@ describe('calls over the scheme', () => {
 });
 
 describe('the post-message transport', () => {
-  test('a failed scheme request switches the page to post-messages for good', async () => {
-    const { page, record } = await openPage(session, { schemeFails: true });
+  for (const [how, schemeFails] of [
+    ['a failed scheme request', true],
+    ['a scheme answer that asks for the call again', 'resend'],
+  ]) test(`${how} switches the page to post-messages for good`, async () => {
+    const { page, record } = await openPage(session, { schemeFails });
     assert.deepEqual(await invoke(page, 'plugin:window|inner_size'), { ok: { width: 1280, height: 800 } });
     assert.deepEqual(await invoke(page, 'plugin:window|set_title', { value: 'x' }), {
       error: refusal('plugin:window|set_title'),
@@ -112,7 +115,7 @@ describe('the post-message transport', () => {
       assert.equal(post.options.customProtocolIpcBlocked, true);
       assert.equal(post[names.invoke_key_field], session.invokeKey);
     }
-    assert.ok(record.console.some((m) => m.type === 'warning' && m.text.includes('postMessage')));
+    if (schemeFails === true) assert.ok(record.console.some((m) => m.type === 'warning' && m.text.includes('postMessage')));
     await page.close();
   });
 

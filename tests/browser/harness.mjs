@@ -66,7 +66,9 @@ export async function runEvaluated(page, evaluated) {
 }
 
 // A fresh page of the application with the page script installed. `schemeFails` makes every
-// request to the ipc scheme fail at network level. Answers the page with a record of its calls.
+// request to the ipc scheme fail: at network level (true), or answered with the word by which a
+// backend asks for the call again by post-message ('resend'). Answers the page with a record of
+// its calls.
 export async function openPage(session, { schemeFails = false } = {}) {
   const page = await session.context.newPage();
   const record = { schemeRequests: [], posts: [], console: [] };
@@ -84,7 +86,13 @@ export async function openPage(session, { schemeFails = false } = {}) {
     const request = route.request();
     if (schemeFails) {
       record.schemeRequests.push({ url: request.url(), failed: true });
-      return route.abort('failed');
+      if (schemeFails !== 'resend') return route.abort('failed');
+      const headers = {
+        [names.response_header]: 'resend',
+        'Access-Control-Allow-Origin': '*',
+        'Access-Control-Expose-Headers': names.response_header,
+      };
+      return route.fulfill({ status: 400, headers, body: '' });
     }
     const headers = await request.allHeaders();
     const body = request.postDataBuffer() || Buffer.alloc(0);

@@ -345,6 +345,14 @@ def check_windows_installs(wine, setups, msis, version, new_version, tool, certi
     machine_links = [wine.prefix / "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vornex.lnk", user_link]
     product = {v: {r["Property"]: r["Value"] for r in msi_table(m, "Property")}["ProductCode"] for v, m in msis.items()}
     check(product[version] != product[new_version], "both MSIs have the same product code")
+    # Without a web view runtime the MSI, like the NSIS setup, installs nothing (1603, cut to 8 bits).
+    check(wine.wine("reg", "delete", rf"HKCU\{WEBVIEW2_CLIENT}", "/f") == 0, "could not remove the web view runtime")
+    status = wine.wine("msiexec", "/i", wine.path(msis[version]), "/qn")
+    check(status == 1603 % 256, f"without a web view runtime msiexec /i ended with {status}, expected {1603 % 256}")
+    check(wine.values(rf"HKLM\{UNINSTALL}\{product[version]}") is None and not machine_dir.exists(),
+          "an MSI without runtime installed something")
+    check(wine.wine("reg", "add", rf"HKCU\{WEBVIEW2_CLIENT}", "/v", "pv", "/t", "REG_SZ", "/d", "120.0.0.1",
+                    "/f") == 0, "could not record the web view runtime")
     status = wine.wine("msiexec", "/i", wine.path(msis[version]), "/qn")
     check(status == 0, f"msiexec /i ended with {status}")
     entry = wine.values(rf"HKLM\{UNINSTALL}\{product[version]}")

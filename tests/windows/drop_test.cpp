@@ -76,6 +76,46 @@ private:
     ULONG references_ = 1;
 };
 
+// The engine's own drop target: which calls reach it, and the effect it answers.
+class EngineTarget final : public IDropTarget {
+public:
+    std::vector<std::string> calls;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
+            *object = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        calls.push_back("enter");
+        *effect = DROPEFFECT_MOVE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        calls.push_back("over");
+        *effect = DROPEFFECT_MOVE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override {
+        calls.push_back("leave");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        calls.push_back("drop");
+        *effect = DROPEFFECT_MOVE;
+        return S_OK;
+    }
+    ULONG references() const { return references_; }
+
+private:
+    ULONG references_ = 1;
+};
+
 // The dragged files as the source names them, and as the core must receive them.
 const std::vector<std::wstring> dragged_files = {LR"(C:\Users\Zoë\文档\a.txt)", LR"(D:\two words\b.png)"};
 const std::vector<std::string> dragged_paths = {R"(C:\Users\Zoë\文档\a.txt)", R"(D:\two words\b.png)"};
@@ -314,6 +354,47 @@ TEST(Win32DropApartment, AThreadInTheMultithreadedApartmentStartsWithoutDrops) {
         EXPECT_EQ(type, APTTYPE_MTA);
         CoUninitialize();
     }).join();
+}
+
+// The page's own drags (HTML5 drag and drop, text and links inside the page) carry no files: they
+// stay the engine's, with the effects it answers; the shell's target takes only file drops.
+TEST_F(Win32Drop, DragsWithoutFilesStayTheEnginesOwn) {
+    ASSERT_TRUE(create_main());
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    HWND engine = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom, hwnd(),
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(engine, nullptr);
+    EngineTarget engines_own;
+    ASSERT_EQ(RegisterDragDrop(engine, &engines_own), S_OK);
+
+    WebviewDropTargets taken = take_over_webview_drops(hwnd(), "main", delegate);
+    ASSERT_EQ(taken.size(), 1u);
+    IDropTarget* ours = taken[0].second;
+    FileData text;  // no CF_HDROP
+    DWORD effect = any_effect;
+    EXPECT_EQ(ours->DragEnter(&text, MK_LBUTTON, POINTL{10, 10}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_EQ(ours->DragOver(MK_LBUTTON, POINTL{12, 12}, &effect), S_OK);
+    EXPECT_EQ(ours->Drop(&text, 0, POINTL{12, 12}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_EQ(ours->DragEnter(&text, MK_LBUTTON, POINTL{10, 10}, &effect), S_OK);
+    EXPECT_EQ(ours->DragLeave(), S_OK);
+    EXPECT_EQ(engines_own.calls, (std::vector<std::string>{"enter", "over", "drop", "enter", "leave"}));
+    EXPECT_TRUE(delegate.webview_drags.empty());
+
+    // Files are the shell's, and the engine hears nothing of them.
+    FileData files(dragged_files);
+    effect = any_effect;
+    EXPECT_EQ(ours->DragEnter(&files, MK_LBUTTON, POINTL{10, 10}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(ours->Drop(&files, 0, POINTL{10, 10}, &effect), S_OK);
+    EXPECT_EQ(engines_own.calls.size(), 5u);
+    EXPECT_EQ(delegate.webview_drags.size(), 2u);
+
+    release_webview_drops(taken);
+    EXPECT_EQ(engines_own.references(), 1u) << "every reference to the engine's target was given back";
+    DestroyWindow(engine);
 }
 
 }  // namespace

@@ -293,6 +293,19 @@ const std::vector<MethodSlot>& method_slots() {
         SLOT_ROW(ICoreWebView2Settings, put_IsZoomControlEnabled, 18),
         SLOT_ROW(ICoreWebView2Settings, get_IsBuiltInErrorPageEnabled, 19),
         SLOT_ROW(ICoreWebView2Settings, put_IsBuiltInErrorPageEnabled, 20),
+        SLOT_ROW(ICoreWebView2Settings2, get_UserAgent, 21),
+        SLOT_ROW(ICoreWebView2Settings2, put_UserAgent, 22),
+        SLOT_ROW(ICoreWebView2Settings3, get_AreBrowserAcceleratorKeysEnabled, 23),
+        SLOT_ROW(ICoreWebView2Settings3, put_AreBrowserAcceleratorKeysEnabled, 24),
+        SLOT_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs, get_KeyEventKind, 3),
+        SLOT_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs, get_VirtualKey, 4),
+        SLOT_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs, get_KeyEventLParam, 5),
+        SLOT_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs, get_PhysicalKeyStatus, 6),
+        SLOT_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs, get_Handled, 7),
+        SLOT_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs, put_Handled, 8),
+        SLOT_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs2, get_IsBrowserAcceleratorKeyEnabled, 9),
+        SLOT_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs2, put_IsBrowserAcceleratorKeyEnabled, 10),
+        SLOT_ROW(ICoreWebView2AcceleratorKeyPressedEventHandler, Invoke, 3),
         SLOT_ROW(ICoreWebView2WebResourceRequestedEventArgs, get_Request, 3),
         SLOT_ROW(ICoreWebView2WebResourceRequestedEventArgs, get_Response, 4),
         SLOT_ROW(ICoreWebView2WebResourceRequestedEventArgs, put_Response, 5),
@@ -428,6 +441,11 @@ TEST(WebView2AbiSlots, EveryInterfaceIsAsLongAsTheReferenceSaysAndFullyChecked) 
         VTABLE_ROW(ICoreWebView2_21, 122, 123),
         VTABLE_ROW(ICoreWebView2_22, 123, 125),
         VTABLE_ROW(ICoreWebView2Settings, 3, 21),
+        VTABLE_ROW(ICoreWebView2Settings2, 21, 23),
+        VTABLE_ROW(ICoreWebView2Settings3, 23, 25),
+        VTABLE_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs, 3, 9),
+        VTABLE_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs2, 9, 11),
+        VTABLE_ROW(ICoreWebView2AcceleratorKeyPressedEventHandler, 3, 4),
         VTABLE_ROW(ICoreWebView2WebResourceRequestedEventArgs, 3, 8),
         VTABLE_ROW(ICoreWebView2WebResourceRequestedEventArgs2, 8, 9),
         VTABLE_ROW(ICoreWebView2WebResourceRequest, 3, 10),
@@ -533,6 +551,11 @@ TEST(WebView2AbiIids, EveryIidMatchesTheReferenceAndNoTwoAreEqual) {
         IID_ROW(ICoreWebView2_21, "C4980DEA-587B-43B9-8143-3EF3BF552D95"),
         IID_ROW(ICoreWebView2_22, "DB75DFC7-A857-4632-A398-6969DDE26C0A"),
         IID_ROW(ICoreWebView2Settings, "E562E4F0-D7FA-43AC-8D71-C05150499F00"),
+        IID_ROW(ICoreWebView2Settings2, "EE9A0F68-F46C-4E32-AC23-EF8CAC224D2A"),
+        IID_ROW(ICoreWebView2Settings3, "FDB5AB74-AF33-4854-84F0-0A631DEB5EBA"),
+        IID_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs, "9F760F8A-FB79-42BE-9990-7B56900FA9C7"),
+        IID_ROW(ICoreWebView2AcceleratorKeyPressedEventArgs2, "03B2C8C8-7799-4E34-BD66-ED26AA85F2BF"),
+        IID_ROW(ICoreWebView2AcceleratorKeyPressedEventHandler, "B29C7E28-FA79-41A8-8E44-65811C76DCB2"),
         IID_ROW(ICoreWebView2WebResourceRequestedEventArgs, "453E667F-12C7-49D4-BE6D-DDBE7956F57A"),
         IID_ROW(ICoreWebView2WebResourceRequestedEventArgs2, "9C562C24-B219-4D7F-92F6-B187FBBADD56"),
         IID_ROW(ICoreWebView2WebResourceRequest, "97055CD4-512C-4264-8B5F-E3F446CEA6A5"),
@@ -560,6 +583,14 @@ TEST(WebView2AbiIids, EveryIidMatchesTheReferenceAndNoTwoAreEqual) {
 }
 
 #undef IID_ROW
+
+// The key status is filled by the runtime into the caller's copy: its layout is the reference's.
+TEST(WebView2AbiStructs, PhysicalKeyStatusHasTheReferenceLayout) {
+    EXPECT_EQ(sizeof(COREWEBVIEW2_PHYSICAL_KEY_STATUS), 24u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, IsExtendedKey), 8u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, WasKeyDown), 16u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, IsKeyReleased), 20u);
+}
 
 TEST(WebView2AbiLoader, FailureCodesHaveTheirDocumentedValues) {
     struct Code {

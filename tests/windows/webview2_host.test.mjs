@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, rmSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
+import vm from 'node:vm';
 
 import { appOrigin, Driver, invokeKeyOf, names, schemeOrigin, schemeRequest, shellKind } from '../driver/driver.mjs';
 
@@ -80,7 +81,12 @@ describe('the WebView2 host under Wine', { skip }, () => {
     assert.deepEqual(runtime.navigations, [{ uri: startUrl, cancelled: false }]);
     assert.ok(!runtime.navigations.some((n) => n.uri.endsWith('index.html')));
 
-    assert.deepEqual(runtime.filters, [{ uri: `${schemeOrigin}/*`, context: 0 }]);
+    // Every scheme and host that the page script may address, on http and https.
+    assert.deepEqual(
+      runtime.filters.map((f) => f.uri).sort(),
+      ['http://ipc.localhost/*', 'http://vornex.localhost/*', 'https://ipc.localhost/*', 'https://vornex.localhost/*'],
+    );
+    assert.ok(runtime.filters.every((f) => f.context === 0));
     const { bounds, parent_client: client, visible } = runtime.controller;
     assert.deepEqual(bounds, client, 'the web view covers the client area');
     assert.ok(client[2] > 0 && client[3] > 0);
@@ -113,6 +119,199 @@ describe('the WebView2 host under Wine', { skip }, () => {
     assert.deepEqual(exit, { code: 0, signal: null }, `vornex.exe did not end by itself after the close\n${session.driver.stderr}`);
     assert.doesNotMatch(session.driver.stderr, /stand-in: .*(twice|after the request|another thread)/);
   });
+
+  // The runtime runs document-created scripts in every frame of every origin. Each delivered
+  // script is run here as the runtime would run it, in a child frame (window.top is another
+  // window) and in the top-level document: only the latter may get anything of the bridge.
+  test('page scripts do nothing in a child frame', async (t) => {
+    const session = await launch(t);
+    try {
+      const run = (top) => {
+        const context = vm.createContext({ chrome: { webview: { postMessage() {} } } });
+        vm.runInContext('globalThis.window = globalThis;', context);
+        context.top = top ? context : {};
+        const before = new Set(Object.getOwnPropertyNames(context));
+        const outcomes = session.scripts.map((script) => {
+          try {
+            vm.runInContext(script, context);
+            return 'ran';
+          } catch (error) {
+            return String(error.message);
+          }
+        });
+        const added = Object.getOwnPropertyNames(context).filter((name) => !before.has(name));
+        return { outcomes, added };
+      };
+      const frame = run(false);
+      assert.deepEqual(frame.added, [], 'a child frame got globals from the page scripts');
+      assert.ok(frame.outcomes.every((o) => o === 'not the top-level document'), JSON.stringify(frame.outcomes));
+      const top = run(true);
+      assert.ok(top.added.includes('ipc') && top.added.includes(names.internals_object), JSON.stringify(top.added));
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // Whatever the host intercepts it answers itself: the runtime sends a request that the host let
+  // go of unanswered on to the network (here: whatever listens on 127.0.0.1:80 or :443).
+  test('every intercepted request gets a response of the shell, and none goes to the network', async (t) => {
+    const session = await launch(t);
+    try {
+      const cases = [
+        { name: 'a call with a wrong invoke key', send: () => schemeRequest({ ...session, invokeKey: 'x'.repeat(20) }, 'plugin:app|name'), status: 403 },
+        { name: 'a call on https (useHttpsScheme)', send: () => schemeRequest(session, 'plugin:app|name', {}, { url: 'https://ipc.localhost/plugin%3Aapp%7Cname' }), status: 200 },
+        ...['http', 'https'].map((scheme) => ({
+          name: `the asset host on ${scheme}`,
+          send: () => session.driver.send({ op: 'request', method: 'GET', url: `${scheme}://vornex.localhost/index.html`, headers: {} }),
+          status: 404,
+        })),
+      ];
+      for (const { name, send, status } of cases) {
+        const reply = await send();
+        assert.equal(reply.intercepted, true, name);
+        assert.equal(reply.status, status, `${name}: ${JSON.stringify(reply)}`);
+      }
+      const { network, faults } = await session.driver.send({ op: 'runtime' });
+      assert.deepEqual(network, []);
+      assert.deepEqual(faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // The runtime may show a cross-origin POST without its Origin or its body. The host cannot judge
+  // such a call; its answer tells the page script to send the call again by post-message, whose
+  // sender the runtime reports itself.
+  for (const hides of ['origin', 'body', 'origin,body']) {
+    test(`a call shown without its ${hides.replace(',', ' and ')} goes by post-message`, async (t) => {
+      const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_HIDES: hides } });
+      const session = { driver, invokeKey: invokeKeyOf((await driver.send({ op: 'scripts' })).scripts), nextCallback: 1 };
+      try {
+        const refused = await schemeRequest(session, 'plugin:app|name');
+        assert.equal(refused.intercepted, true);
+        assert.equal(refused.status, 400, JSON.stringify(refused));
+        assert.equal(refused.headers[names.response_header], 'resend');
+        assert.deepEqual(refused.evaluated, [], 'nothing ran for the call');
+
+        const message = JSON.stringify({
+          cmd: 'plugin:app|name',
+          callback: 7,
+          error: 8,
+          options: { customProtocolIpcBlocked: true },
+          payload: {},
+          [names.invoke_key_field]: session.invokeKey,
+        });
+        const posted = await driver.send({ op: 'post', url: `${appOrigin}/`, message });
+        assert.equal(posted.evaluated.length, 1, JSON.stringify(posted));
+        assert.match(posted.evaluated[0].script, /\b7\b[\s\S]*Vornex/);
+        const { network } = await driver.send({ op: 'runtime' });
+        assert.deepEqual(network, []);
+      } finally {
+        assert.deepEqual(await driver.close(), { code: 0, signal: null });
+      }
+    });
+  }
+
+  // The window takes the focus before the web view exists; the web view must take it over once it
+  // is there, or the page gets no keys until the user clicks it.
+  test('the web view has the keyboard focus after the start', async (t) => {
+    const session = await launch(t);
+    try {
+      const { controller } = await session.driver.send({ op: 'runtime' });
+      assert.equal(controller.focused, true, JSON.stringify(controller));
+      assert.equal(controller.last_focus_reason, 0, 'the host moved the focus itself');
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // Quit ends the message loop with the window still there, and the process through std::exit,
+  // which runs no destructor: the controllers are closed when the loop ends, while COM is still
+  // initialised.
+  test('Quit closes the web view before the process ends', async (t) => {
+    const session = await launch(t);
+    assert.deepEqual(await session.driver.send({ op: 'quit' }), { quitting: true });
+    const exit = await session.driver.exited;
+    assert.deepEqual(exit, { code: 0, signal: null });
+    assert.doesNotMatch(session.driver.stderr, /stand-in: .*(controller open|COM was uninitialised)/);
+  });
+
+  // The browser process ends (crash, update, killed): every object of it is dead. The host makes
+  // a new environment and web view, with the page scripts, and the page is at its start URL again.
+  test('a browser process that ends is replaced', async (t) => {
+    const session = await launch(t);
+    try {
+      const before = await session.driver.send({ op: 'runtime' });
+      const failed = await session.driver.send({ op: 'process_failed', kind: 0 });
+      await session.driver.send({ op: 'pump', ms: 300 });
+      const after = await session.driver.send({ op: 'runtime' });
+      assert.equal(after.browser_exits, 1);
+      assert.equal(after.calls['ICoreWebView2Environment::CreateCoreWebView2Controller'], 2, JSON.stringify(after.calls));
+      assert.equal(after.scripts.length, 2 * before.scripts.length, 'the page scripts, once more');
+      assert.equal(after.navigations.at(-1).uri, startUrl, JSON.stringify(failed));
+      assert.equal(after.controller.visible, true);
+      const reply = await schemeRequest(session, 'plugin:app|name');
+      assert.equal(reply.status, 200, JSON.stringify(reply));
+      assert.deepEqual(after.faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // Keys pressed in the web view go to the runtime's browser process, not to the window: the host
+  // hears of them through AcceleratorKeyPressed. A key that a menu item shows runs that item, once
+  // however long it is held; the browser's own keys (reload, print, find, zoom) are off, as on
+  // WebKitGTK, with DevTools and zoom keys off in this build.
+  test('menu accelerators reach the menu, the browser keys are off', async (t) => {
+    const session = await launch(t);
+    try {
+      const item = 0x7f00;
+      const cases = [
+        { name: 'Ctrl+K, a menu item', code: 0x4b, modifiers: ['ctrl'], menu_item: 'Test\tCtrl+K', handled: true, commands: [item] },
+        { name: 'Ctrl+K held', code: 0x4b, modifiers: ['ctrl'], repeat: true, handled: true, commands: [] },
+        { name: 'K alone', code: 0x4b, modifiers: [], handled: false, commands: [] },
+        { name: 'F5', code: 0x74, modifiers: [], handled: false, commands: [] },
+        { name: 'Ctrl+R', code: 0x52, modifiers: ['ctrl'], handled: false, commands: [] },
+        { name: 'Ctrl+P', code: 0x50, modifiers: ['ctrl'], handled: false, commands: [] },
+        { name: 'Ctrl+=', code: 0xbb, modifiers: ['ctrl'], handled: false, commands: [] },
+        { name: 'F12', code: 0x7b, modifiers: [], handled: false, commands: [] },
+      ];
+      for (const { name, handled, commands, ...key } of cases) {
+        const pressed = await session.driver.send({ op: 'key', ...key });
+        assert.deepEqual(pressed, { handled, browser_key_enabled: false, commands }, name);
+      }
+      const { settings } = await session.driver.send({ op: 'runtime' });
+      assert.equal(settings.AreBrowserAcceleratorKeysEnabled, false);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // Environment creation: a failure that may pass is tried again (three attempts in all); one
+  // that says what is wrong (here a data folder in use with other options) ends the start at once.
+  for (const { failures, starts, attempts } of [
+    { failures: '80004005', starts: true, attempts: 2 },
+    { failures: '80004005,80004005', starts: true, attempts: 3 },
+    { failures: '80004005,80004005,80004005', starts: false },
+    { failures: '8007139f,80004005', starts: false },
+  ]) {
+    test(`environment creation failing with ${failures}`, async (t) => {
+      const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_FAILED_CREATIONS: failures } });
+      if (starts) {
+        await driver.send({ op: 'scripts' });
+        const runtime = await driver.send({ op: 'runtime' });
+        assert.equal(runtime.environment_requests, attempts);
+        assert.deepEqual(await driver.close(), { code: 0, signal: null });
+        return;
+      }
+      await driver.connected;
+      const exit = await driver.exited;
+      assert.deepEqual(exit, { code: 101, signal: null });
+      assert.match(driver.stderr, /WebView2 could not create the web view environment/);
+      const last = failures.split(',').at(failures.startsWith('8007139f') ? 0 : -1).toUpperCase();
+      assert.match(driver.stderr, new RegExp(`0x${last}`, 'i'));
+    });
+  }
 
   // What a page was given belongs to its document: a new document (here one the page went to by
   // itself) hears nothing of the old one's listeners, and when the page's renderer dies the host

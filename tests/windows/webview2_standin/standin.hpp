@@ -81,8 +81,15 @@ struct Runtime {
     // (VORNEX_TEST_RUNTIME_FAILED_NAVIGATIONS, comma-separated); the ones after succeed.
     std::vector<int> failing_navigations;
     std::vector<std::pair<std::string, int>> filters;  // uri pattern, resource context
-    std::vector<std::string> posted_messages;          // PostWebMessageAs*
-    Json controller = Json::object();                  // bounds, visibility, parent, ... as set
+    // What a POST of the page lacks at WebResourceRequested, as the runtime may show it before the
+    // network stack completed it (VORNEX_TEST_RUNTIME_HIDES: "origin", "body", comma-separated).
+    bool hides_origin = false;
+    bool hides_body = false;
+    // Requests that went on to the network: matched by no filter, or intercepted and let go of
+    // without a response (a deferral released or completed without one), with what they carried.
+    Json network = Json::array();
+    std::vector<std::string> posted_messages;  // PostWebMessageAs*
+    Json controller = Json::object();          // bounds, visibility, parent, ... as set
 
     // Scripts the host ran with ExecuteScript, not yet handed to the control channel.
     std::vector<std::string> evaluated;
@@ -91,6 +98,9 @@ struct Runtime {
     bool navigated = false;  // the first navigation completed: the page is "loaded"
     std::vector<std::function<void()>> on_navigated;
     bool controller_closed = false;
+    int browser_exits = 0;         // browser-process exits raised
+    int environment_requests = 0;  // calls of the export that got as far as the data folder
+    std::string user_agent;
     HWND parent = nullptr;
 };
 Runtime& runtime();
@@ -129,6 +139,9 @@ void raise_request(PageRequest request, bool discard_body, unsigned settle_ms,
 void raise_message(const std::string& source, const std::string& message);
 // Raises a main-frame navigation to `uri` that the page started, failing with `failed_status`.
 void raise_navigation(const std::string& uri, std::optional<int> failed_status);
+// Raises AcceleratorKeyPressed for a key going down with the virtual keys `held` (modifiers) held:
+// {"handled", "browser_key_enabled"}.
+Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat);
 // Raises ProcessFailed with a COREWEBVIEW2_PROCESS_FAILED_KIND.
 void raise_process_failed(int kind);
 // The controller's parent window (null before the controller exists).

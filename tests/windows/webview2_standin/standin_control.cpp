@@ -21,6 +21,12 @@
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
 //   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
+//   key       code (a virtual-key code), modifiers (["ctrl", "shift", "alt"]), repeat, menu_item
+//             (a label such as "Test\tCtrl+K": a menu bar with that one item is put on the window
+//             first): raises AcceleratorKeyPressed as a key pressed in the web view;
+//             {"handled", "browser_key_enabled", "commands": the WM_COMMAND ids the window got}.
+//   quit      ends the host's message loop as the shell's Quit does, with the window still there
+//             (WM_QUIT on the UI thread): {"quitting": true}.
 //   process_failed  kind (COREWEBVIEW2_PROCESS_FAILED_KIND, default 1: the page's renderer exited);
 //             {"evaluated", "navigations"} once the host went quiet.
 //
@@ -356,6 +362,58 @@ void op_close(const Json&, Reply reply) {
     PostMessageW(parent, WM_CLOSE, 0, 0);
 }
 
+// The menu commands the host's window receives, seen through a subclass of its window procedure.
+constexpr UINT test_item_id = 0x7F00;
+WNDPROC host_procedure = nullptr;
+std::vector<unsigned> commands_seen;
+
+LRESULT CALLBACK watching_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && HIWORD(wparam) == 0) commands_seen.push_back(LOWORD(wparam));
+    return CallWindowProcW(host_procedure, hwnd, message, wparam, lparam);
+}
+
+void op_key(const Json& op, Reply reply) {
+    const auto code = member_or<unsigned>(op, "code", 0);
+    const bool repeat = member_or<bool>(op, "repeat", false);
+    std::vector<BYTE> held;
+    for (const auto& name : member_or<std::vector<std::string>>(op, "modifiers", {})) {
+        if (name == "ctrl")
+            held.insert(held.end(), {VK_CONTROL, VK_LCONTROL});
+        else if (name == "shift")
+            held.insert(held.end(), {VK_SHIFT, VK_LSHIFT});
+        else if (name == "alt")
+            held.insert(held.end(), {VK_MENU, VK_LMENU});
+        else
+            throw OpError("unknown modifier `" + name + "`");
+    }
+    const auto item = member_or<std::string>(op, "menu_item", "");
+    when_navigated([=](bool) {
+        HWND parent = parent_window();
+        if (!parent || !IsWindow(parent)) return reply({{"error", "there is no window"}});
+        if (!host_procedure)
+            host_procedure = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watching_procedure)));
+        if (!item.empty()) {
+            HMENU bar = CreateMenu();
+            HMENU submenu = CreatePopupMenu();
+            AppendMenuW(submenu, MF_STRING, test_item_id, widen(item).c_str());
+            AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu), L"Test");
+            SetMenu(parent, bar);
+        }
+        commands_seen.clear();
+        Json out = raise_key(code, held, repeat);
+        drain([reply, out = std::move(out)]() mutable {
+            out["commands"] = commands_seen;
+            reply(std::move(out));
+        });
+    });
+}
+
+void op_quit(const Json&, Reply reply) {
+    reply({{"quitting", true}});
+    PostQuitMessage(0);
+}
+
 using Op = void (*)(const Json&, Reply);
 const std::map<std::string, Op>& ops() {
     static const std::map<std::string, Op> table{
@@ -363,6 +421,7 @@ const std::map<std::string, Op>& ops() {
         {"post", op_post},         {"pump", op_pump},
         {"runtime", op_runtime},   {"close", op_close},
         {"navigate", op_navigate}, {"process_failed", op_process_failed},
+        {"quit", op_quit},         {"key", op_key},
     };
     return table;
 }

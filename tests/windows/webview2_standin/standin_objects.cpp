@@ -404,6 +404,7 @@ private:
 
 // One raised request, from the event to its answer.
 struct Pending {
+    Json request;  // what goes to the network if the host lets go of it unanswered
     bool discard_body = false;
     bool deferral_taken = false;
     bool completed = false;  // the deferral's Complete ran
@@ -412,10 +413,20 @@ struct Pending {
     std::function<void(RequestOutcome)> done;
 };
 
+// The request goes on to the network.
+void continue_to_network(const Json& request) {
+    // A closed web view's open requests are cancelled, not sent.
+    if (!runtime().controller_closed) runtime().network.push_back(request);
+}
+
 class Deferral final : public Object<ICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
 public:
-    explicit Deferral(std::function<void()> complete)
-        : Object("ICoreWebView2Deferral"), complete_(std::move(complete)) {}
+    Deferral(std::function<void()> complete, std::function<void()> released)
+        : Object("ICoreWebView2Deferral"), complete_(std::move(complete)), released_(std::move(released)) {}
+    // Released without Complete: the runtime continues the request as if the host had not seen it.
+    ~Deferral() override {
+        if (!done_ && released_) released_();
+    }
     HRESULT STDMETHODCALLTYPE Complete() override {
         call("Complete");
         if (done_) {
@@ -429,6 +440,7 @@ public:
 
 private:
     std::function<void()> complete_;
+    std::function<void()> released_;
     bool done_ = false;
 };
 
@@ -518,13 +530,18 @@ public:
         if (pending_->deferral_taken) fault("a second deferral for one request");
         pending_->deferral_taken = true;
         std::weak_ptr<Pending> weak = pending_;
-        *deferral = new Deferral([weak] {
-            auto pending = weak.lock();
-            if (!pending) return;
-            pending->completed = true;
-            // The web view goes on from its own queue, after the host's call returned.
-            post([pending] { answer(pending); });
-        });
+        *deferral = new Deferral(
+            [weak] {
+                auto pending = weak.lock();
+                if (!pending) return;
+                pending->completed = true;
+                if (!pending->response) continue_to_network(pending->request);
+                // The web view goes on from its own queue, after the host's call returned.
+                post([pending] { answer(pending); });
+            },
+            [weak] {
+                if (auto pending = weak.lock()) continue_to_network(pending->request);
+            });
         return S_OK;
     }
     STANDIN_GETTER(ResourceContext, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
@@ -621,12 +638,20 @@ private:
 // ---- settings ----
 
 constexpr const char* setting_names[] = {
-    "IsScriptEnabled",       "IsWebMessageEnabled",  "AreDefaultScriptDialogsEnabled",
-    "IsStatusBarEnabled",    "AreDevToolsEnabled",   "AreDefaultContextMenusEnabled",
-    "AreHostObjectsAllowed", "IsZoomControlEnabled", "IsBuiltInErrorPageEnabled",
+    "IsScriptEnabled",
+    "IsWebMessageEnabled",
+    "AreDefaultScriptDialogsEnabled",
+    "IsStatusBarEnabled",
+    "AreDevToolsEnabled",
+    "AreDefaultContextMenusEnabled",
+    "AreHostObjectsAllowed",
+    "IsZoomControlEnabled",
+    "IsBuiltInErrorPageEnabled",
+    "AreBrowserAcceleratorKeysEnabled",
 };
 
-class Settings final : public Object<ICoreWebView2Settings, IID_ICoreWebView2Settings> {
+class Settings final : public Object<ICoreWebView2Settings3, IID_ICoreWebView2Settings, IID_ICoreWebView2Settings2,
+                                     IID_ICoreWebView2Settings3> {
 public:
     Settings() : Object("ICoreWebView2Settings") {
         // Everything is on in a new web view.
@@ -650,7 +675,58 @@ public:
     STANDIN_SETTING(AreHostObjectsAllowed)
     STANDIN_SETTING(IsZoomControlEnabled)
     STANDIN_SETTING(IsBuiltInErrorPageEnabled)
+    STANDIN_SETTING(AreBrowserAcceleratorKeysEnabled)
 #undef STANDIN_SETTING
+    STANDIN_GETTER(UserAgent, LPWSTR, runtime().user_agent)
+    HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) override {
+        call("put_UserAgent");
+        if (!value) return E_POINTER;
+        runtime().user_agent = narrow(value);
+        runtime().settings_written.push_back("UserAgent");
+        return S_OK;
+    }
+};
+
+// ---- keys ----
+
+class KeyArgs final
+    : public Object<ICoreWebView2AcceleratorKeyPressedEventArgs2, IID_ICoreWebView2AcceleratorKeyPressedEventArgs,
+                    IID_ICoreWebView2AcceleratorKeyPressedEventArgs2> {
+public:
+    KeyArgs(UINT code, bool repeat, bool browser_keys)
+        : Object("ICoreWebView2AcceleratorKeyPressedEventArgs"), code_(code), browser_key_(browser_keys) {
+        status_.RepeatCount = 1;
+        status_.WasKeyDown = repeat;
+    }
+    STANDIN_GETTER(KeyEventKind, COREWEBVIEW2_KEY_EVENT_KIND, COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN)
+    STANDIN_GETTER(VirtualKey, UINT, code_)
+    STANDIN_GETTER(KeyEventLParam, INT, INT(status_.WasKeyDown ? 0x40000001 : 1))
+    HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override {
+        call("get_PhysicalKeyStatus");
+        if (!status) return E_POINTER;
+        *status = status_;
+        return S_OK;
+    }
+    STANDIN_GETTER(Handled, BOOL, handled_)
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        call("put_Handled");
+        handled_ = value != FALSE;
+        return S_OK;
+    }
+    STANDIN_GETTER(IsBrowserAcceleratorKeyEnabled, BOOL, browser_key_)
+    HRESULT STDMETHODCALLTYPE put_IsBrowserAcceleratorKeyEnabled(BOOL value) override {
+        call("put_IsBrowserAcceleratorKeyEnabled");
+        browser_key_ = value != FALSE;
+        return S_OK;
+    }
+    bool handled() const { return handled_; }
+    bool browser_key() const { return browser_key_; }
+
+private:
+    UINT code_;
+    COREWEBVIEW2_PHYSICAL_KEY_STATUS status_{};
+    bool handled_ = false;
+    bool browser_key_;
 };
 
 // ---- the web view ----
@@ -910,11 +986,22 @@ void WebView::raise_request(PageRequest request, bool discard_body, unsigned set
         return (filter.second == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.second == request.context) &&
                glob_match(filter.first, request.url);
     });
+    Json record{{"method", request.method},
+                {"url", request.url},
+                {"headers", Json::object()},
+                {"body_size", request.body.size()}};
+    for (const auto& [name, value] : request.headers) record["headers"][name] = value;
     if (!filtered || requested_.empty()) {
-        // The request would go to the network: nothing for the host to answer.
+        // The request goes to the network: nothing for the host to answer.
+        continue_to_network(record);
         if (raised) raised(false);
         done(RequestOutcome{});
         return;
+    }
+    if (request.method == "POST") {
+        if (rt.hides_origin)
+            std::erase_if(request.headers, [](const auto& header) { return same_name(header.first, "Origin"); });
+        if (rt.hides_body) request.body.clear();
     }
     ComRef<IStream> content;
     if (!request.body.empty()) {
@@ -923,6 +1010,7 @@ void WebView::raise_request(PageRequest request, bool discard_body, unsigned set
     auto made = ComRef<ICoreWebView2WebResourceRequest>::adopt(
         new Request(request.url, request.method, std::move(request.headers), std::move(content)));
     auto pending = std::make_shared<Pending>();
+    pending->request = std::move(record);
     pending->discard_body = discard_body;
     pending->done = std::move(done);
     auto args =
@@ -932,6 +1020,7 @@ void WebView::raise_request(PageRequest request, bool discard_body, unsigned set
     if (!pending->deferral_taken) {
         // Answered (or not) while the event ran.
         if (!pending->response) {
+            continue_to_network(pending->request);
             pending->answered = true;
             RequestOutcome outcome;
             outcome.intercepted = true;
@@ -1043,7 +1132,7 @@ public:
     STANDIN_EVENT(MoveFocusRequested, ICoreWebView2MoveFocusRequestedEventHandler, quiet_)
     STANDIN_EVENT(GotFocus, ICoreWebView2FocusChangedEventHandler, quiet_)
     STANDIN_EVENT(LostFocus, ICoreWebView2FocusChangedEventHandler, quiet_)
-    STANDIN_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler, quiet_)
+    STANDIN_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler, keys_)
     STANDIN_GETTER(ParentWindow, HWND, parent_)
     HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) override {
         call("put_ParentWindow");
@@ -1061,13 +1150,42 @@ public:
         call("Close");
         if (closed_) return S_OK;
         closed_ = true;
+        APTTYPE apartment{};
+        APTTYPEQUALIFIER qualifier{};
+        if (CoGetApartmentType(&apartment, &qualifier) == CO_E_NOTINITIALIZED)
+            fault("the controller was closed after COM was uninitialised on its thread");
         runtime().controller_closed = true;
         runtime().controller["closed"] = true;
         webview_->close();
         quiet_.clear();
+        keys_.clear();
         if (view_ && IsWindow(view_)) DestroyWindow(view_);
         view_ = nullptr;
         return S_OK;
+    }
+    // A key pressed while the web view has the focus, with the modifiers held: what the host's
+    // handlers made of it.
+    Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        BYTE before[256];
+        std::copy(std::begin(state), std::end(state), before);
+        for (BYTE key : held) state[key] = 0x80;
+        SetKeyboardState(state);
+        auto args =
+            ComRef<KeyArgs>::adopt(new KeyArgs(code, repeat, runtime().settings["AreBrowserAcceleratorKeysEnabled"]));
+        for (auto& handler : keys_.handlers()) handler->Invoke(this, args.get());
+        SetKeyboardState(before);
+        return {{"handled", args->handled()}, {"browser_key_enabled", args->browser_key()}};
+    }
+    // The browser process ended: the controller's window goes, and a Close later changes nothing.
+    void browser_exited() {
+        closed_ = true;
+        webview_->close();
+        quiet_.clear();
+        keys_.clear();
+        if (view_ && IsWindow(view_)) DestroyWindow(view_);
+        view_ = nullptr;
     }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override {
         call("get_CoreWebView2");
@@ -1111,6 +1229,7 @@ private:
     bool detect_scale_ = true;
     COREWEBVIEW2_BOUNDS_MODE bounds_mode_ = COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS;
     bool external_drop_ = true;
+    EventList<ICoreWebView2AcceleratorKeyPressedEventHandler> keys_;
     EventList<IUnknown> quiet_;
 };
 
@@ -1140,6 +1259,19 @@ public:
         auto controller =
             ComRef<Controller>::adopt(new Controller(parent, ComRef<ICoreWebView2Environment>::share(this)));
         the_controller() = controller;
+        // The runtime's browser process takes longer to make the web view than the system takes
+        // to show and activate the window: the controller comes once the window has the focus (or
+        // after a while, for a window that never is).
+        complete_when_active(kept, controller, 100);
+        return S_OK;
+    }
+    static void complete_when_active(ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept,
+                                     ComRef<Controller> controller, int rounds_left) {
+        HWND parent = runtime().parent;
+        if (IsWindow(parent) && GetFocus() != parent && rounds_left > 0) {
+            after(10, [kept, controller, rounds_left] { complete_when_active(kept, controller, rounds_left - 1); });
+            return;
+        }
         post([kept, controller] {
             if (!IsWindow(runtime().parent)) {
                 kept->Invoke(E_ABORT, nullptr);
@@ -1147,7 +1279,6 @@ public:
             }
             kept->Invoke(S_OK, controller.get());
         });
-        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                         ICoreWebView2WebResourceResponse** response) override {
@@ -1200,8 +1331,20 @@ void raise_message(const std::string& source, const std::string& message) {
 
 void raise_process_failed(int kind) {
     auto& controller = the_controller();
-    if (controller && !runtime().controller_closed)
-        controller->webview()->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+    if (!controller || runtime().controller_closed) return;
+    controller->webview()->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) return;
+    // The browser process is gone, and every object of it is dead: the host needs a new
+    // environment and controller, and may make them.
+    controller->browser_exited();
+    controller.reset();
+    ++runtime().browser_exits;
+}
+
+Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat) {
+    auto& controller = the_controller();
+    if (!controller || runtime().controller_closed) return {{"error", "there is no web view"}};
+    return controller->raise_key(code, held, repeat);
 }
 
 void raise_navigation(const std::string& uri, std::optional<int> failed_status) {
@@ -1221,8 +1364,15 @@ Json describe() {
         RECT client{};
         GetClientRect(rt.parent, &client);
         controller["parent_client"] = rect_json(client);
+        // The keyboard focus is in the web view: in a window of the runtime's, below the parent.
+        HWND focus = GetFocus();
+        controller["focused"] = focus != nullptr && IsChild(rt.parent, focus);
     }
     out["controller"] = controller;
+    out["network"] = rt.network;
+    out["browser_exits"] = rt.browser_exits;
+    out["environment_requests"] = rt.environment_requests;
+    out["user_agent"] = rt.user_agent.empty() ? Json(nullptr) : Json(rt.user_agent);
     out["filters"] = Json::array();
     for (const auto& [uri, context] : rt.filters) out["filters"].push_back({{"uri", uri}, {"context", context}});
     out["navigations"] = Json::array();

@@ -100,6 +100,35 @@ std::vector<int> failing_navigations() {
     return statuses;
 }
 
+// The HRESULTs that the next environment creations report instead of an environment, in order:
+// VORNEX_TEST_RUNTIME_FAILED_CREATIONS, comma-separated hex ("80004005,8007139f").
+std::vector<HRESULT>& failing_creations() {
+    static auto* plan = [] {
+        auto* statuses = new std::vector<HRESULT>();
+        wchar_t text[256] = {};
+        DWORD length = GetEnvironmentVariableW(L"VORNEX_TEST_RUNTIME_FAILED_CREATIONS", text, DWORD(std::size(text)));
+        if (length == 0 || length >= std::size(text)) return statuses;
+        for (wchar_t* at = text; *at;) {
+            wchar_t* end = nullptr;
+            statuses->push_back(static_cast<HRESULT>(std::wcstoul(at, &end, 16)));
+            if (end == at) break;
+            at = *end == L',' ? end + 1 : end;
+        }
+        return statuses;
+    }();
+    return *plan;
+}
+
+// The parts of a page's POST that the runtime does not show: VORNEX_TEST_RUNTIME_HIDES.
+void read_hidden_parts(Runtime& rt) {
+    wchar_t text[64] = {};
+    DWORD length = GetEnvironmentVariableW(L"VORNEX_TEST_RUNTIME_HIDES", text, DWORD(std::size(text)));
+    if (length == 0 || length >= std::size(text)) return;
+    std::wstring_view parts(text, length);
+    rt.hides_origin = parts.find(L"origin") != std::wstring_view::npos;
+    rt.hides_body = parts.find(L"body") != std::wstring_view::npos;
+}
+
 // Reads one string of the options object; the runtime owns it and frees it with CoTaskMemFree,
 // which is only right for a CoTaskMemAlloc'd block.
 Json take_option(ICoreWebView2EnvironmentOptions* options,
@@ -314,7 +343,17 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
         if (attributes == INVALID_FILE_ATTRIBUTES) return E_ACCESSDENIED;
     }
     rt.creation = std::move(creation);
+    ++rt.environment_requests;
+    auto kept_early = vornex::win32::ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
+    if (auto& plan = failing_creations(); !plan.empty()) {
+        const HRESULT failure = plan.front();
+        plan.erase(plan.begin());
+        start_control_channel();
+        post([kept_early, failure] { kept_early->Invoke(failure, nullptr); });
+        return S_OK;
+    }
     rt.failing_navigations = failing_navigations();
+    read_hidden_parts(rt);
 
     start_control_channel();
 
@@ -322,6 +361,19 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     auto environment = vornex::win32::ComRef<ICoreWebView2Environment>::adopt(make_environment(own_version()));
     post([kept, environment] { kept->Invoke(S_OK, environment.get()); });
     return S_OK;
+}
+
+// The runtime's browser process outlives a host that ends without closing its controllers, and
+// has been seen to crash then: a process that ends with the controller open says so on stderr.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID process_ending) {
+    using vornex::standin::runtime;
+    if (reason == DLL_PROCESS_DETACH && process_ending && runtime().parent && !runtime().controller_closed) {
+        // Other threads are gone: no C runtime locks, only the system's own write.
+        constexpr char text[] = "webview2 stand-in: the process ended with its controller open\n";
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(sizeof text - 1), &written, nullptr);
+    }
+    return TRUE;
 }
 
 // The stand-in's queue window and control thread live as long as the process: never unload.
