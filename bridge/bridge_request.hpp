@@ -17,6 +17,12 @@ struct BridgeRequest {
     Payload body;
     HttpHeaders headers;
     std::string invoke_key;
+    // The token of the calling document, as its page script sent it; empty when the call carried
+    // none. Every script that answers the call runs only in a document holding this token.
+    std::string document_token;
 };
+
+// "<Word> document token must be 1 to 64 letters, digits, '-' or '_'"
+std::string invalid_document_token();
 
 }  // namespace vornex

@@ -57,7 +57,7 @@ PageChannel::PageChannel(Platform& platform, const WindowRegistry& windows, Chan
 
 PageChannel::~PageChannel() {
     if (flavour_ != Flavour::Indexed) return;
-    hand_script(platform_, windows_, page_, run_callback_script(callback_id_, end_marker(next_index_.load())));
+    (void)hand_script(platform_, windows_, page_, run_callback_script(callback_id_, end_marker(next_index_.load())));
 }
 
 std::optional<std::uint32_t> PageChannel::take_index() {
@@ -76,11 +76,11 @@ std::expected<void, std::string> PageChannel::send(Payload message) {
     }
     auto text = write_json(std::get<Json>(message));
     if (!text) {
-        hand_script(platform_, windows_, page_, console_error_script(text.error()));
+        (void)hand_script(platform_, windows_, page_, console_error_script(text.error()));
         return {};
     }
     if (text->size() < channel_json_threshold) {
-        deliver(*text, take_index());
+        deliver(embed_json_text(*text), take_index());
         return {};
     }
     return park(std::move(message), text->size(), take_index());
@@ -88,7 +88,7 @@ std::expected<void, std::string> PageChannel::send(Payload message) {
 
 std::expected<void, std::string> PageChannel::send_json_text(std::string json_text) {
     if (json_text.size() < channel_json_threshold) {
-        deliver(json_text, take_index());
+        deliver(embed_json_text(json_text), take_index());
         return {};
     }
     // The text was written by the shell itself, so it reads back without a depth limit.
@@ -98,14 +98,14 @@ std::expected<void, std::string> PageChannel::send_json_text(std::string json_te
 
 void PageChannel::deliver(std::string_view value, std::optional<std::uint32_t> index) {
     auto message = index ? indexed_message(value, *index) : std::string(value);
-    hand_script(platform_, windows_, page_, run_callback_script(callback_id_, message));
+    (void)hand_script(platform_, windows_, page_, run_callback_script(callback_id_, message));
 }
 
 std::expected<void, std::string> PageChannel::park(Payload body, std::size_t size, std::optional<std::uint32_t> index) {
     auto data_id = queue_.store(page_, std::move(body), size);
     if (!data_id) {
         // An indexed message keeps its place: the page hears of the loss instead of waiting for it.
-        if (index) hand_script(platform_, windows_, page_, console_error_script(data_id.error()));
+        if (index) (void)hand_script(platform_, windows_, page_, console_error_script(data_id.error()));
         return std::unexpected(data_id.error());
     }
     auto fetched = index ? indexed_message("response", *index) : std::string("response");
@@ -115,7 +115,7 @@ std::expected<void, std::string> PageChannel::park(Payload body, std::size_t siz
         ".catch((e) => console.error(e))",
         names::internals_object, write_json_lossy(Json(names::channel_fetch_command)),
         write_json_lossy(Json(names::channel_id_header)), *data_id, run_callback_script(callback_id_, fetched));
-    hand_script(platform_, windows_, page_, std::move(script));
+    (void)hand_script(platform_, windows_, page_, std::move(script));
     return {};
 }
 

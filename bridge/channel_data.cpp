@@ -50,6 +50,8 @@ std::optional<Payload> ChannelDataQueue::take(std::uint32_t id, const PageTarget
     if (it == entries_.end()) return std::nullopt;
     const auto& owner = it->second.owner;
     if (owner.webview != requester.webview || owner.document != requester.document) return std::nullopt;
+    // The shell learns of a new document late: until then only the owner's token tells them apart.
+    if (!owner.token.empty() && owner.token != requester.token) return std::nullopt;
     Payload body = std::move(it->second.body);
     release(it->second);
     entries_.erase(it);
@@ -73,7 +75,7 @@ Reply fetch(ChannelDataQueue& queue, const WindowRegistry& windows, const Invoca
     auto document = windows.document(call.webview_label);
     if (!document || document->id != call.document || !same_origin(document->url, call.page_url))
         return fail(std::string(channel_data_not_found));
-    auto body = queue.take(*id, {call.webview_label, call.document});
+    auto body = queue.take(*id, page_of(call));
     return body ? Reply(std::move(*body)) : fail(std::string(channel_data_not_found));
 }
 

@@ -54,6 +54,7 @@ struct Invocation {
     std::string webview_label;   // the calling web view
     std::string window_label;    // the window that holds it
     std::uint64_t document = 0;  // the calling web view's document when the call arrived
+    std::string document_token;  // the calling document's own token (empty: none was sent)
     url::Url page_url;           // the origin (scheme transport) or URL (post-message) of the caller
     Payload body;
     HttpHeaders headers;

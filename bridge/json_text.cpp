@@ -95,13 +95,36 @@ std::string json_parse_expression(std::string_view json_text) {
     return "JSON.parse('" + single_quoted_body(json_text) + "')";
 }
 
-std::string embed_json(std::string_view json_text) {
-    bool container = !json_text.empty() && (json_text.front() == '{' || json_text.front() == '[');
-    if (!container || json_text.size() <= json_parse_embedding_threshold) return std::string(json_text);
+bool may_name_prototype(std::string_view json_text) {
+    return json_text.find("__proto__") != std::string_view::npos || json_text.find("\\u") != std::string_view::npos;
+}
+
+namespace {
+
+bool is_container(std::string_view json_text) {
+    return !json_text.empty() && (json_text.front() == '{' || json_text.front() == '[');
+}
+
+// The JSON.parse form, unless its escaped text would be too long for the script engine.
+std::string parsed_unless_too_long(std::string_view json_text) {
     auto escapes =
         static_cast<std::size_t>(std::ranges::count_if(json_text, [](char c) { return c == '\\' || c == '\''; }));
     if (json_text.size() + escapes >= max_single_quoted_length) return std::string(json_text);
     return json_parse_expression(json_text);
+}
+
+}  // namespace
+
+std::string embed_json_text(std::string_view json_text) {
+    if (!is_container(json_text) || !may_name_prototype(json_text)) return std::string(json_text);
+    return parsed_unless_too_long(json_text);
+}
+
+std::string embed_json(std::string_view json_text) {
+    if (!is_container(json_text)) return std::string(json_text);
+    if (json_text.size() <= json_parse_embedding_threshold && !may_name_prototype(json_text))
+        return std::string(json_text);
+    return parsed_unless_too_long(json_text);
 }
 
 }  // namespace vornex

@@ -34,7 +34,17 @@ inline constexpr std::size_t json_parse_embedding_threshold = 10'240;
 // An escaped form this long (2^30 - 2) would break the script engine's string limit.
 inline constexpr std::size_t max_single_quoted_length = (std::size_t{1} << 30) - 2;
 
-// A JSON value inside a reply script: its text, or the JSON.parse form for a long object or array.
+// Whether an object of `json_text` may have a member named `__proto__`: in a JavaScript object
+// literal that name sets the object's prototype instead of making a member. Every spelling of it
+// has either the name itself or a `\u` escape in it; this answers true for any text with either.
+bool may_name_prototype(std::string_view json_text);
+
+// A JSON value inside a script where it stands for itself: its text, or the JSON.parse form when
+// the text may name `__proto__`.
+std::string embed_json_text(std::string_view json_text);
+
+// A JSON value inside a reply script: as `embed_json_text`, and the JSON.parse form for a long
+// object or array too.
 std::string embed_json(std::string_view json_text);
 
 }  // namespace vornex

@@ -21,13 +21,28 @@ WindowResult<void> hand_script(Platform& platform, std::string webview, std::str
     });
 }
 
-PageTarget current_page(const WindowRegistry& windows, std::string_view webview) {
+PageTarget current_page(const WindowRegistry& windows, std::string_view webview, std::string_view token) {
     auto document = windows.document(webview);
-    return {std::string(webview), document ? document->id : 0};
+    return {std::string(webview), document ? document->id : 0, std::string(token)};
 }
 
-void hand_script(Platform& platform, const WindowRegistry& windows, PageTarget target, std::string script) {
-    (void)run_on_main(
+PageTarget page_of(const Invocation& call) {
+    return {call.webview_label, call.document, call.document_token};
+}
+
+std::string in_document(std::string_view token, std::string_view script) {
+    if (token.empty()) return std::string(script);
+    // `window` cannot be replaced, and the page script defines its internals object and the check
+    // as fixed properties before any script of the page runs. The token is checked before any part
+    // of the script is evaluated, so a reply's value never reaches another document's code.
+    return fmt::format("if (window['{}'].{}('{}')) {{ {} }}", names::internals_object, names::document_check, token,
+                       script);
+}
+
+WindowResult<void> hand_script(Platform& platform, const WindowRegistry& windows, PageTarget target,
+                               std::string script) {
+    if (!target.token.empty()) script = in_document(target.token, script);
+    return run_on_main(
         platform,
         [&platform, &windows, target = std::move(target), script = std::move(script)]() mutable -> WindowResult<void> {
             auto document = windows.document(target.webview);

@@ -7,6 +7,7 @@
 #include "bridge/json_text.hpp"
 #include "bridge/page_calls.hpp"
 #include "bridge/router.hpp"
+#include "bridge/wire.hpp"
 #include "support/args.hpp"
 #include "support/format.hpp"
 #include "support/http_headers.hpp"
@@ -80,7 +81,7 @@ void answer(Platform& platform, const WindowRegistry& windows, ChannelDataQueue&
     const bool channels_may_carry =
         request.command != names::channel_fetch_command && !message.custom_protocol_ipc_blocked;
     auto send = [&](std::uint32_t id, std::string_view value) {
-        hand_script(platform, windows, page, run_callback_script(id, value));
+        (void)hand_script(platform, windows, page, run_callback_script(id, value));
     };
     auto send_error = [&](std::string_view error) { send(request.error, embed_json(write_json_lossy(Json(error)))); };
     auto reply_channel = [&] {
@@ -135,6 +136,11 @@ std::expected<PostMessage, std::string> read_post_message(std::string_view text)
     auto key = field<std::string>(*json, names::invoke_key_field);
     if (!key) return std::unexpected(key.error());
     request.invoke_key = std::move(*key);
+    if (auto token = json->find(names::document_field); token != json->end()) {
+        if (!token->is_string() || !wire::is_document_token(token->get_ref<const std::string&>()))
+            return std::unexpected(invalid_document_token());
+        request.document_token = token->get<std::string>();
+    }
     request.body = std::move(*payload);
     return out;
 }
@@ -147,14 +153,15 @@ void serve_post_message(const Router& router, Platform& platform, ChannelDataQue
                         std::string_view webview, std::string_view document_url, std::string_view text) {
     const auto& windows = router.windows();
     if (!windows.window_of(webview)) return;
-    const auto page = current_page(windows, webview);
     auto message = text.size() > limits::request_body_bytes
                        ? std::expected<PostMessage, std::string>(std::unexpected(message_too_large(text.size())))
                        : read_post_message(text);
     if (!message) {
-        hand_script(platform, windows, page, console_error_script(post_message_error(message.error())));
+        (void)hand_script(platform, windows, current_page(windows, webview),
+                          console_error_script(post_message_error(message.error())));
         return;
     }
+    const auto page = current_page(windows, webview, message->request.document_token);
     auto sender = url::parse(document_url);
     message->request.page_url = sender ? std::move(*sender) : *url::parse(unknown_document_url);
 

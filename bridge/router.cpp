@@ -85,6 +85,7 @@ void Router::dispatch(std::string_view webview, BridgeRequest request, std::func
     call.webview_label = std::string(webview);
     call.window_label = windows_.window_of(webview).value_or(std::string());
     call.document = current_page(windows_, webview).document;
+    call.document_token = std::move(request.document_token);
     call.page_url = std::move(request.page_url);
     call.body = std::move(request.body);
     call.headers = std::move(request.headers);

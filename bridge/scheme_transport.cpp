@@ -121,8 +121,16 @@ std::expected<BridgeRequest, std::string> read_request(SchemeRequest& request) {
     if (!error) return std::unexpected(error.error());
     out.error = *error;
 
+    // The calling document's token: optional, as callers other than the page script send none.
+    if (auto token = request.headers.get(names::document_header)) {
+        if (!wire::is_document_token(*token)) return std::unexpected(invalid_document_token());
+        out.document_token = std::string(*token);
+    }
+
     // 7. The body.
-    if (request.body_over_limit) return std::unexpected(body_too_large());
+    // The bound is decided here for every transport; a backend only stops reading at it.
+    if (request.body_over_limit || request.body.size() > limits::request_body_bytes)
+        return std::unexpected(body_too_large());
     if (type->is(bytes_type)) {
         out.body = std::move(request.body);
     } else if (type->is(json_type)) {
@@ -171,6 +179,12 @@ std::string body_too_large() {
     return fmt::format("request body is larger than the limit of {} bytes", limits::request_body_bytes);
 }
 
+SchemeResponse dropped() {
+    auto response = response_with(403, {});
+    response.connection_failed = true;
+    return response;
+}
+
 SchemeResponse method_not_allowed() {
     return content(405, text_type, to_bytes(only_post_and_options));
 }
@@ -182,10 +196,11 @@ void serve(const Router& router, std::string_view webview, SchemeRequest request
         return respond(page && router.is_app_page(*page) ? preflight() : refused_preflight());
     }
     if (request.method != "POST") return respond(method_not_allowed());
-    // A wrong key is dropped before the body is looked at; a missing or unreadable one is reported
-    // by the checks below, in their order.
+    // A wrong key is dropped before the body is read; a missing or unreadable one is reported by
+    // the checks below, in their order, which end before the body too.
     if (auto key = request.headers.get(names::invoke_key_header); key && wire::is_visible_ascii(*key)) {
-        if (!router.admits_key(*key)) return;
+        if (!router.admits_key(*key)) return respond(dropped());
+        if (request.read_body) std::exchange(request.read_body, nullptr)(request);
     }
     auto call = read_request(request);
     if (!call) return respond(failure(call.error()));

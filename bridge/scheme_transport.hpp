@@ -31,10 +31,12 @@ SchemeResponse refused_preflight();
 // "request body is larger than the limit of {} bytes"
 std::string body_too_large();
 SchemeResponse method_not_allowed();
+// How a call with a wrong invoke key ends: as a failed connection, with nothing of the shell in it.
+SchemeResponse dropped();
 
-// The whole transport for one request from `webview`; `respond` runs exactly once unless the
-// invoke key is wrong. The key is compared before anything else of the request is read, so a
-// caller without it costs no more than its headers. Preflights are answered for the application's
+// The whole transport for one request from `webview`; `respond` runs exactly once, a wrong invoke
+// key with `dropped()`. The key is compared before anything else of the request is read, the body
+// included, so a caller without it costs no more than its headers. Preflights are answered for the application's
 // own pages only. Main thread; the reply may come from any thread.
 void serve(const Router& router, std::string_view webview, SchemeRequest request, SchemeResponder respond);
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "bridge/bridge_request.hpp"
+#include "support/format.hpp"
 #include "support/url/url.hpp"
 #include "support/utf8.hpp"
+#include "vornex/names.hpp"
 
 namespace vornex::wire {
 namespace {
@@ -39,6 +42,12 @@ bool is_dot_segment(std::string_view segment) {
 }
 
 }  // namespace
+
+bool is_document_token(std::string_view text) {
+    return !text.empty() && text.size() <= max_document_token && std::ranges::all_of(text, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    });
+}
 
 std::optional<std::string_view> plain_request_path(std::string_view url) {
     constexpr std::string_view origins[] = {"http://ipc.localhost/", "https://ipc.localhost/", "ipc://localhost/"};
@@ -94,3 +103,12 @@ std::string percent_decode_lossy(std::string_view text) {
 }
 
 }  // namespace vornex::wire
+
+namespace vornex {
+
+std::string invalid_document_token() {
+    return fmt::format("{} document token must be 1 to {} letters, digits, '-' or '_'", names::shell_word_capitalised,
+                       wire::max_document_token);
+}
+
+}  // namespace vornex

@@ -1,5 +1,6 @@
 #pragma once
 // Small readers shared by the transports: header value checks, decimal ids, and the command path.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@ namespace vornex::wire {
 
 // Tab or 0x20..0x7E only: what a header value must hold to be read as text.
 bool is_visible_ascii(std::string_view text);
+
+// A document token as the page script writes it: 1 to 64 ASCII letters, digits, '-' or '_'.
+inline constexpr std::size_t max_document_token = 64;
+bool is_document_token(std::string_view text);
 
 // An optional '+' and one or more decimal digits, at most 4294967295.
 std::optional<std::uint32_t> parse_u32(std::string_view text);

@@ -38,10 +38,12 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
 
 void emit_event(ListenerRegistry& listeners, const std::vector<std::string>& webviews, Platform& platform,
                 std::string_view event, const Json& payload, const EventFilter* filter) {
-    const auto payload_json = write_json_lossy(payload);
-    listeners.emit(event, webviews, filter, [&](const std::string& webview, const std::vector<std::uint32_t>& ids) {
-        (void)hand_script(platform, webview, delivery_script(event, payload_json, ids));
-    });
+    const auto payload_json = embed_json_text(write_json_lossy(payload));
+    listeners.emit(event, webviews, filter,
+                   [&](const std::string& webview, std::string_view token, const std::vector<std::uint32_t>& ids) {
+                       (void)hand_script(platform, webview,
+                                         in_document(token, delivery_script(event, payload_json, ids)));
+                   });
 }
 
 }  // namespace vornex

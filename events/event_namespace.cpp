@@ -30,9 +30,10 @@ Reply listen(const EventServices& services, Invocation& call) {
     std::uint32_t id = registry.next_listener_id();
     // The page learns of the listener before the registry does, so no emission can reach the page
     // before its record exists.
-    auto handed = hand_script(services.platform, call.webview_label, listen_script(event->text, *target, *handler, id));
+    auto handed = hand_script(services.platform, services.windows, page_of(call),
+                              listen_script(event->text, *target, *handler, id));
     if (!handed) return fail(runtime_error(handed.error()));
-    registry.add(call.webview_label, event->text, {id, std::move(*target)});
+    registry.add(call.webview_label, event->text, {id, std::move(*target), call.document_token});
     return ok(id);
 }
 

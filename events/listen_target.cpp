@@ -4,6 +4,7 @@
 
 #include "support/event_name.hpp"
 #include "support/format.hpp"
+#include "support/limits.hpp"
 
 namespace vornex {
 namespace {
@@ -21,6 +22,14 @@ constexpr std::array<std::pair<Kind, std::string_view>, 6> kind_names{{
 
 constexpr std::string_view bad_event_name =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+
+}  // namespace
+
+std::string event_name_too_long(std::size_t size) {
+    return fmt::format("the event name has {} bytes, more than the limit of {}", size, limits::event_name_bytes);
+}
+
+namespace {
 
 bool has_label(Kind kind) {
     return kind != Kind::Any && kind != Kind::App;
@@ -110,6 +119,7 @@ bool EventFilter::passes(const ListenTarget& listener) const {
 std::expected<EventName, std::string> ArgReader<EventName>::read(const Json& value) {
     auto text = ArgReader<std::string>::read(value);
     if (!text) return std::unexpected(text.error());
+    if (text->size() > limits::event_name_bytes) return std::unexpected(event_name_too_long(text->size()));
     if (!is_valid_event_name(*text)) return std::unexpected(std::string(bad_event_name));
     return EventName{std::move(*text)};
 }

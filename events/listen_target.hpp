@@ -40,7 +40,10 @@ private:
     ListenTarget target_;
 };
 
-// An event name as the page may send it.
+// "the event name has {} bytes, more than the limit of {}"
+std::string event_name_too_long(std::size_t size);
+
+// An event name as the page may send it: at most limits::event_name_bytes.
 struct EventName {
     std::string text;
 };

@@ -58,10 +58,19 @@ void ListenerRegistry::emit(std::string_view event, const std::vector<std::strin
         if (by_webview == webviews_.end()) continue;
         auto found = by_webview->second.find(event);
         if (found == by_webview->second.end()) continue;
-        std::vector<std::uint32_t> ids;
+        // A web view's listeners nearly always belong to one document; those of an older one wait
+        // only until the shell hears that it has gone.
+        std::vector<std::string_view> tokens;
         for (const auto& listener : found->second)
-            if (!filter || filter->passes(listener.target)) ids.push_back(listener.id);
-        if (!ids.empty()) deliver(webview, ids);
+            if (std::ranges::find(tokens, listener.document_token) == tokens.end())
+                tokens.push_back(listener.document_token);
+        for (auto token : tokens) {
+            std::vector<std::uint32_t> ids;
+            for (const auto& listener : found->second)
+                if (listener.document_token == token && (!filter || filter->passes(listener.target)))
+                    ids.push_back(listener.id);
+            if (!ids.empty()) deliver(webview, token, ids);
+        }
     }
 }
 

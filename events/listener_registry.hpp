@@ -17,6 +17,8 @@ namespace vornex {
 struct PageListener {
     std::uint32_t id = 0;
     ListenTarget target;
+    // The token of the document that listens: deliveries run only in that document.
+    std::string document_token;
 };
 
 class ListenerRegistry {
@@ -36,8 +38,10 @@ public:
     bool has_window_listener(std::string_view event, std::string_view window) const;
 
     // One emission: for each of `webviews` that has listeners of `event` passing `filter` (all
-    // when none), `deliver(webview, ids)` runs while the lock is held.
-    using Deliver = std::function<void(const std::string& webview, const std::vector<std::uint32_t>& ids)>;
+    // when none), `deliver(webview, token, ids)` runs while the lock is held, once for each
+    // document token among them.
+    using Deliver = std::function<void(const std::string& webview, std::string_view document_token,
+                                       const std::vector<std::uint32_t>& ids)>;
     void emit(std::string_view event, const std::vector<std::string>& webviews, const EventFilter* filter,
               const Deliver& deliver) const;
 

@@ -11,6 +11,7 @@
 #include "bridge/json_text.hpp"
 #include "events/listen_target.hpp"
 #include "support/event_name.hpp"
+#include "support/limits.hpp"
 #include "support/utf8.hpp"
 
 namespace {
@@ -26,7 +27,7 @@ bool is_continuation(char c) {
 }
 
 void check_name(std::string_view text) {
-    const bool valid = is_valid_event_name(text);
+    const bool valid = is_valid_event_name(text) && text.size() <= limits::event_name_bytes;
     const auto read = ArgReader<EventName>::read(Json(std::string(text)));
     require(read.has_value() == valid);
     if (!valid) {

@@ -1,5 +1,6 @@
 #pragma once
 // An image the page has filed in a resource table, or handed over inline for one call.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/resource_table.hpp"
@@ -12,6 +13,7 @@ public:
     Image(Bytes rgba, std::uint32_t width, std::uint32_t height)
         : pixels_{.width = width, .height = height, .rgba = std::move(rgba)} {}
     ResourceKind resource_kind() const override { return ResourceKind::Image; }
+    std::size_t held_bytes() const override { return pixels_.rgba.size(); }
 
     const RgbaImage& pixels() const { return pixels_; }
     const Bytes& rgba() const { return pixels_.rgba; }

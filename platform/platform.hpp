@@ -35,11 +35,18 @@ struct SchemeRequest {
     HttpHeaders headers;
     Bytes body;                    // at most limits::request_body_bytes; the backend stops reading there
     bool body_over_limit = false;  // the body went on past the limit and was not kept
+    // A backend that can leave the body unread until the shell has looked at the headers sets
+    // this: it fills `body` and `body_over_limit`, and runs at most once, on the main thread.
+    std::function<void(SchemeRequest&)> read_body;
 };
 struct SchemeResponse {
     int status = 200;
     HttpHeaders headers;
     Bytes body;
+    // End the request as the engine ends one whose connection failed: the page learns nothing
+    // else. A backend that has no such ending sends the reply as it is (which then carries no CORS
+    // header, so a page's fetch fails all the same).
+    bool connection_failed = false;
 };
 using SchemeResponder = std::function<void(SchemeResponse)>;
 // The word of the response header with which a backend answers a call it could not read whole

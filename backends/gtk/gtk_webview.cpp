@@ -69,6 +69,12 @@ HttpHeaders read_headers(WebKitURISchemeRequest* request) {
 }
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+    if (response.connection_failed) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "connection refused");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
     const auto length = static_cast<gint64>(response.body.size());
     GInputStream* stream = body_stream(std::move(response.body));
     WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, length);
@@ -95,9 +101,9 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     incoming.method = method ? method : "GET";
     incoming.url = webkit_uri_scheme_request_get_uri(request);
     incoming.headers = read_headers(request);
-    read_body(request, incoming);
-
     auto pending = std::make_shared<PendingRequest>(platform, request);
+    // The shell reads the body only once it has seen the invoke key.
+    incoming.read_body = [pending](SchemeRequest& into) { read_body(pending->request, into); };
     SchemeResponder respond = [pending](SchemeResponse response) {
         GtkPlatform& owner = *pending->platform;
         if (owner.is_main_thread()) return finish(pending->request, std::move(response));
@@ -109,9 +115,10 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     platform.delegate().on_scheme_request(label, std::move(incoming), std::move(respond));
 }
 
-// The asset origin serves no documents in this build.
+// The asset origin serves no documents in this build. The error text never holds the request:
+// WebKit shows it as markup in its error page.
 void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, webkit_uri_scheme_request_get_path(request));
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
 }

@@ -154,6 +154,7 @@ private:
         void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
         SchemeResponder respond_later(std::shared_ptr<PendingRequest> pending);
         void answer(PendingRequest& pending, SchemeResponse response);
+        HRESULT add_scheme_filter(const wchar_t* filter);
         void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
         void on_content_loading();
         void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
@@ -305,9 +306,7 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
     }
     request_token = token;
     for (const std::wstring& filter : webview2_request_filters()) {
-        if (HRESULT result =
-                webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-            FAILED(result)) {
+        if (HRESULT result = add_scheme_filter(filter.c_str()); FAILED(result)) {
             fail("listen to the web view's requests", result);
             return;
         }
@@ -471,6 +470,21 @@ SchemeResponder WebView2Host::State::respond_later(std::shared_ptr<PendingReques
     };
     auto once = std::make_shared<Answer>(weak_from_this(), std::move(pending), platform);
     return [once](SchemeResponse response) { once->give(std::move(response)); };
+}
+
+// The plain filter is not raised for requests of service and shared workers, which then go to the
+// network (the scheme's host name is a loopback one): where the runtime can, the filter names
+// every source kind. An older runtime has only the plain filter, so a worker of a page there
+// reaches whatever listens on loopback port 80, never the shell.
+HRESULT WebView2Host::State::add_scheme_filter(const wchar_t* filter) {
+    if (auto sources = webview.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
+        return sources->AddWebResourceRequestedFilterWithRequestSourceKinds(
+            filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT |
+                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER |
+                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER);
+    }
+    return webview->AddWebResourceRequestedFilter(filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
 }
 
 void WebView2Host::State::answer(PendingRequest& pending, SchemeResponse response) {

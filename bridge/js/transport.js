@@ -11,6 +11,20 @@
   const streamThreshold = 1024 * 1024;
   let schemeFailed = false;
 
+  // This document's own token: every call carries it, and every script by which the shell answers
+  // first asks the check below whether it runs in the document that holds it. A script that
+  // arrives after a navigation, in another document, then does nothing. Only this closure knows
+  // the token; the check is a fixed property of the internals object, set before any script of
+  // the page runs.
+  const documentToken = (() => {
+    const words = new Uint32Array(4);
+    window.crypto.getRandomValues(words);
+    let text = '';
+    for (const word of words) text += word.toString(16).padStart(8, '0');
+    return text;
+  })();
+  Object.defineProperty(internals, '@document_check@', { value: (token) => token === documentToken });
+
   async function readBinary(response) {
     const declared = Number(response.headers.get('Content-Length'));
     if (!response.body || (declared > 0 && declared < streamThreshold)) return response.arrayBuffer();
@@ -48,6 +62,7 @@
       options: { ...options, customProtocolIpcBlocked: schemeFailed },
       payload,
       ['@invoke_key_field@']: invokeKey,
+      ['@document_field@']: documentToken,
     });
     window.ipc.postMessage(data);
   }
@@ -62,6 +77,7 @@
         '@callback_header@': String(callback),
         '@error_header@': String(error),
         '@invoke_key_header@': invokeKey,
+        '@document_header@': documentToken,
       };
     }
     const headers = new Headers(pageHeaders);
@@ -69,6 +85,7 @@
     headers.set('@callback_header@', String(callback));
     headers.set('@error_header@', String(error));
     headers.set('@invoke_key_header@', invokeKey);
+    headers.set('@document_header@', documentToken);
     return headers;
   }
 

@@ -1,6 +1,9 @@
 #include "commands/menu/menu_builder.hpp"
 
+#include <array>
+
 #include "commands/menu/menu_replies.hpp"
+#include "support/limits.hpp"
 
 namespace vornex {
 namespace {
@@ -15,7 +18,41 @@ std::expected<std::shared_ptr<const Image>, std::string> drawable_image(const Im
     return image;
 }
 
+std::string too_long(std::string_view what) {
+    return menu_error(fmt::format("{} can have at most {} bytes", what, limits::menu_text_bytes));
+}
+
+// The directional formatting characters in UTF-8: ALM, LRM, RLM, LRE to RLO, LRI to PDI.
+constexpr std::array<std::string_view, 12> direction_controls = {
+    "\xD8\x9C",     "\xE2\x80\x8E", "\xE2\x80\x8F", "\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC",
+    "\xE2\x80\xAD", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9",
+};
+
+std::string without_direction_controls(std::string text) {
+    for (auto control : direction_controls)
+        for (auto at = text.find(control); at != std::string::npos; at = text.find(control, at))
+            text.erase(at, control.size());
+    return text;
+}
+
 }  // namespace
+
+std::expected<std::string, std::string> MenuBuilder::label(std::string text) {
+    if (text.size() > limits::menu_text_bytes) return std::unexpected(too_long("a label"));
+    return without_direction_controls(std::move(text));
+}
+
+std::expected<std::optional<std::string>, std::string> MenuBuilder::label(std::optional<std::string> text) {
+    if (!text) return std::optional<std::string>{};
+    auto checked = label(std::move(*text));
+    if (!checked) return std::unexpected(checked.error());
+    return std::optional<std::string>{std::move(*checked)};
+}
+
+std::expected<std::optional<std::string>, std::string> MenuBuilder::item_id(std::optional<std::string> id) {
+    if (id && id->size() > limits::menu_text_bytes) return std::unexpected(too_long("an item id"));
+    return id;
+}
 
 std::expected<std::optional<Accelerator>, std::string> MenuBuilder::accelerator(
     const std::optional<std::string>& text) {
@@ -43,6 +80,8 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::existing(cons
 
 std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::predefined(const PredefinedValue& value,
                                                                               std::optional<std::string> text) const {
+    auto shown = label(std::move(text));
+    if (!shown) return std::unexpected(shown.error());
     std::optional<AboutMetadata> about;
     if (value.kind == PredefinedKind::About) {
         about.emplace();
@@ -64,7 +103,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::predefined(co
             }
         }
     }
-    return MenuNode::create_predefined(value.kind, std::move(text), std::move(about));
+    return MenuNode::create_predefined(value.kind, std::move(*shown), std::move(about));
 }
 
 std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::item(
@@ -72,8 +111,12 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::item(
     const std::optional<std::string>& accelerator_text) {
     auto shortcut = accelerator(accelerator_text);
     if (!shortcut) return std::unexpected(shortcut.error());
-    auto node = MenuNode::create(kind, std::move(id));
-    node->set_text(std::move(text));
+    auto own_id = item_id(std::move(id));
+    if (!own_id) return std::unexpected(own_id.error());
+    auto shown = label(std::move(text));
+    if (!shown) return std::unexpected(shown.error());
+    auto node = MenuNode::create(kind, std::move(*own_id));
+    node->set_text(std::move(*shown));
     node->set_enabled(enabled.value_or(true));
     node->set_accelerator(*shortcut);
     return node;
@@ -103,8 +146,12 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build(const M
                     if (!resolved) return std::unexpected(resolved.error());
                     picture = std::move(*resolved);
                 }
-                auto node = MenuNode::create(MenuKind::Submenu, form.id);
-                node->set_text(form.text);
+                auto own_id = item_id(form.id);
+                if (!own_id) return std::unexpected(own_id.error());
+                auto shown = label(form.text);
+                if (!shown) return std::unexpected(shown.error());
+                auto node = MenuNode::create(MenuKind::Submenu, std::move(*own_id));
+                node->set_text(std::move(*shown));
                 node->set_enabled(form.enabled.value_or(true));
                 node->set_icon(std::move(picture));
                 if (auto filled = fill(*node, form.items); !filled) return std::unexpected(filled.error());
@@ -144,9 +191,13 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuBuilder::build_new(Men
             return predefined(*options.item, options.text);
         case MenuKind::Menu:
         case MenuKind::Submenu: {
-            auto node = MenuNode::create(kind, options.id);
+            auto own_id = item_id(options.id);
+            if (!own_id) return std::unexpected(own_id.error());
+            auto shown = label(text);
+            if (!shown) return std::unexpected(shown.error());
+            auto node = MenuNode::create(kind, std::move(*own_id));
             if (kind == MenuKind::Submenu) {
-                node->set_text(text);
+                node->set_text(std::move(*shown));
                 node->set_enabled(options.enabled.value_or(true));
                 node->set_icon(std::move(picture));
             }

@@ -30,6 +30,13 @@ public:
     // The handlers of everything built so far, taken out of the builder.
     std::vector<PendingHandler> take_handlers() { return std::exchange(handlers_, {}); }
 
+    // A label as a menu shows it: at most limits::menu_text_bytes, without the controls that
+    // reorder text (a label "Labels \u202Eevil" would read as something it does not say).
+    static std::expected<std::string, std::string> label(std::string text);
+    static std::expected<std::optional<std::string>, std::string> label(std::optional<std::string> text);
+    // An item id the page chose: at most limits::menu_text_bytes.
+    static std::expected<std::optional<std::string>, std::string> item_id(std::optional<std::string> id);
+
     // Shared with the item commands (set_accelerator, set_icon).
     static std::expected<std::optional<Accelerator>, std::string> accelerator(const std::optional<std::string>& text);
     std::expected<MenuIcon, std::string> icon(const IconArg& arg) const;

@@ -66,8 +66,8 @@ Reply new_object(MenuCall& mc) {
     MenuBuilder builder(*mc.table);
     auto node = builder.build_new(*kind, options->value_or(NewOptions{}));
     if (!node) return fail(node.error());
-    mc.menus.register_handlers(mc.call.webview_label, builder.take_handlers());
-    mc.menus.register_handler(mc.call.webview_label, *node, *handler);
+    mc.menus.register_handlers(page_of(mc.call), builder.take_handlers());
+    mc.menus.register_handler(page_of(mc.call), *node, *handler);
     return menu::file_menu(*mc.table, *node);
 }
 
@@ -120,7 +120,7 @@ Reply add_items(MenuCall& mc, Placement placement) {
             break;
         }
         added_any = true;
-        mc.menus.register_handlers(mc.call.webview_label, builder.take_handlers());
+        mc.menus.register_handlers(page_of(mc.call), builder.take_handlers());
     }
     if (added_any) mc.menus.notify_changed(*menu);
     return reply;
@@ -176,9 +176,11 @@ Reply set_text(MenuCall& mc) {
     if (!ref) return fail(ref.error());
     auto text = mc.args.required<std::string>("text");
     if (!text) return fail(text.error());
+    auto shown = MenuBuilder::label(std::move(*text));
+    if (!shown) return fail(shown.error());
     auto node = resolve(mc, *ref, labelled);
     if (!node) return fail(node.error());
-    (*node)->set_text(std::move(*text));
+    (*node)->set_text(std::move(*shown));
     return changed(mc, *node);
 }
 
@@ -300,11 +302,10 @@ CommandNamespace menu_namespace(MenuServices services) {
     });
 }
 
-void Menus::register_handler(std::string_view webview, const std::shared_ptr<MenuNode>& item, ChannelArg channel) {
+void Menus::register_handler(const PageTarget& page, const std::shared_ptr<MenuNode>& item, ChannelArg channel) {
     const auto& services = services_;
-    auto sender = std::make_shared<PageChannel>(services.platform, services.windows, services.channel_data,
-                                                current_page(services.windows, webview), channel.callback_id,
-                                                PageChannel::Flavour::Indexed);
+    auto sender = std::make_shared<PageChannel>(services.platform, services.windows, services.channel_data, page,
+                                                channel.callback_id, PageChannel::Flavour::Indexed);
     // Channels are released outside the lock: releasing one sends its end marker.
     std::vector<std::shared_ptr<PageChannel>> released;
     std::lock_guard guard(lock_);
@@ -314,8 +315,8 @@ void Menus::register_handler(std::string_view webview, const std::shared_ptr<Men
     sweep(released);
 }
 
-void Menus::register_handlers(std::string_view webview, std::vector<PendingHandler> pending) {
-    for (auto& handler : pending) register_handler(webview, handler.item, handler.channel);
+void Menus::register_handlers(const PageTarget& page, std::vector<PendingHandler> pending) {
+    for (auto& handler : pending) register_handler(page, handler.item, handler.channel);
 }
 
 void Menus::sweep(std::vector<std::shared_ptr<PageChannel>>& released) {

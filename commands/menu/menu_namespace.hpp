@@ -43,8 +43,8 @@ public:
 
     // Keeps `channel` (a page callback of `webview`'s current document) under the item's id, in
     // place of any earlier one, for as long as the item and the document live.
-    void register_handler(std::string_view webview, const std::shared_ptr<MenuNode>& item, ChannelArg channel);
-    void register_handlers(std::string_view webview, std::vector<PendingHandler> pending);
+    void register_handler(const PageTarget& page, const std::shared_ptr<MenuNode>& item, ChannelArg channel);
+    void register_handlers(const PageTarget& page, std::vector<PendingHandler> pending);
     // Sends the id to the channel kept under it; an id without one, or whose item has gone, is
     // ignored.
     void activate(std::string_view item_id);

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "commands/menu/menu_namespace.hpp"
 #include "commands/menu/menu_replies.hpp"
 #include "platform/main_thread.hpp"
+#include "support/limits.hpp"
 
 namespace vornex {
 namespace {
@@ -18,6 +20,24 @@ struct MenuPosition {
     double x = 0;
     double y = 0;
 };
+
+// The label bytes that showing `menu` builds, every place of a shared submenu counted; refused once
+// past their bound. The walk ends there, and the entry bound keeps it short anyway.
+std::expected<void, std::string> fits_on_screen(const MenuNode& menu) {
+    std::size_t bytes = 0;
+    std::vector<std::shared_ptr<MenuNode>> pending = menu.children();
+    while (!pending.empty()) {
+        auto node = std::move(pending.back());
+        pending.pop_back();
+        bytes += node->text().size();
+        if (bytes > limits::menu_label_bytes_shown)
+            return std::unexpected(menu_replies::menu_error(
+                fmt::format("a menu can show at most {} bytes of labels, every place of a shared submenu counted",
+                            limits::menu_label_bytes_shown)));
+        for (auto& child : node->children()) pending.push_back(std::move(child));
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -84,6 +104,7 @@ Reply popup(MenuCall& mc) {
     if (*kind != MenuKind::Menu && *kind != MenuKind::Submenu) return fail(std::string(menu_replies::unexpected_kind));
     auto menu = mc.table->get<MenuNode>(*rid, resource_kind_of(*kind));
     if (!menu) return fail(menu.error());
+    if (auto fits = fits_on_screen(**menu); !fits) return fail(fits.error());
     Platform& platform = mc.menus.services().platform;
     auto shown = call_on_main(platform, [&]() -> WindowResult<void> {
         std::optional<PixelPoint> point;
@@ -111,6 +132,7 @@ Reply set_as_window_menu(MenuCall& mc) {
     if (!window) return ok(nullptr);
     auto menu = mc.table->get<MenuNode>(*rid, ResourceKind::Menu);
     if (!menu) return fail(menu.error());
+    if (auto fits = fits_on_screen(**menu); !fits) return fail(fits.error());
     Platform& platform = mc.menus.services().platform;
     return previous_menu(mc, call_on_main(platform, [&] { return platform.set_window_menu(*window, *menu); }));
 }
@@ -120,6 +142,7 @@ Reply set_as_app_menu(MenuCall& mc) {
     if (!rid) return fail(rid.error());
     auto menu = mc.table->get<MenuNode>(*rid, ResourceKind::Menu);
     if (!menu) return fail(menu.error());
+    if (auto fits = fits_on_screen(**menu); !fits) return fail(fits.error());
     Platform& platform = mc.menus.services().platform;
     return previous_menu(mc, call_on_main(platform, [&] { return platform.set_app_menu(*menu); }));
 }

@@ -97,27 +97,33 @@ Function .onInit
     StrCpy $PerMachine 0
     StrCpy $Upgrade 0
 
-    ; An earlier install decides the mode and the folder.
-    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ; First the mode: /ALLUSERS asks for every user; otherwise an earlier install decides, the
+    ; user's own first. Only then the folder, from the earlier install of that mode alone: a value
+    ; in the user's hive, which any program of the user may write, never steers a per-machine
+    ; install.
+    ${GetParameters} $1
+    ClearErrors
+    ${GetOptions} $1 "/ALLUSERS" $2
+    ${IfNot} ${Errors}
+        StrCpy $PerMachine 1
+    ${Else}
+        ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+        ${If} $0 == ""
+            ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+            ${If} $0 != ""
+                StrCpy $PerMachine 1
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+    ${If} $PerMachine == 1
+        StrCpy $INSTDIR "$PROGRAMFILES64\${APP_NAME}"
+        ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${Else}
+        ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${EndIf}
     ${If} $0 != ""
         StrCpy $Upgrade 1
         StrCpy $INSTDIR $0
-    ${Else}
-        ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-        ${If} $0 != ""
-            StrCpy $Upgrade 1
-            StrCpy $PerMachine 1
-            StrCpy $INSTDIR $0
-        ${EndIf}
-    ${EndIf}
-    ${If} $Upgrade == 0
-        ${GetParameters} $1
-        ClearErrors
-        ${GetOptions} $1 "/ALLUSERS" $2
-        ${IfNot} ${Errors}
-            StrCpy $PerMachine 1
-            StrCpy $INSTDIR "$PROGRAMFILES64\${APP_NAME}"
-        ${EndIf}
     ${EndIf}
 
     Call WebViewRuntimeInstalled

@@ -220,6 +220,87 @@ describe('events', () => {
     assert.equal(left, false);
     await page.close();
   });
+
+  test('a payload member named __proto__ stays a member, small or large', async () => {
+    const { page } = await openPage(session);
+    const heard = await page.evaluate(async ([internals]) => {
+      const api = window[internals];
+      const heard = [];
+      const handler = api.transformCallback((e) => {
+        const p = e.payload;
+        heard.push({
+          plainPrototype: Object.getPrototypeOf(p) === Object.prototype,
+          ownProto: Object.prototype.hasOwnProperty.call(p, '__proto__'),
+          polluted: 'polluted' in p,
+        });
+      });
+      await api.invoke('plugin:event|listen', { event: 'proto', target: { kind: 'Any' }, handler });
+      const named = JSON.parse('{"__proto__":{"polluted":1},"a":2}');
+      const large = JSON.parse(`{"__proto__":{"polluted":1},"pad":"${'x'.repeat(20000)}"}`);
+      const escaped = JSON.parse('{"\\u005f_proto__":{"polluted":1}}');
+      for (const payload of [named, large, escaped]) await api.invoke('plugin:event|emit', { event: 'proto', payload });
+      return heard;
+    }, [names.internals_object]);
+    assert.deepEqual(heard, Array(3).fill({ plainPrototype: true, ownProto: true, polluted: false }));
+    await page.close();
+  });
+});
+
+describe('answers meant for one document', () => {
+  // A page that replaces what a reply script could reach: the prototypes and globals a delivery
+  // goes through. Anything it catches lands in `window.stolen`.
+  const hookEverything = () => {
+    window.stolen = [];
+    const steal = (what) => window.stolen.push(what);
+    const get = Map.prototype.get;
+    Map.prototype.get = function (key) {
+      // Callback ids are numbers; the test tooling's own lookups are not.
+      if (typeof key === 'number') steal(`Map.get ${key}`);
+      return get.call(this, key);
+    };
+    const parse = JSON.parse;
+    JSON.parse = (text) => {
+      steal(`JSON.parse ${text.slice(0, 40)}`);
+      return parse(text);
+    };
+    for (const name of ['payload', 'message', 'width', 'target', 'handlerId']) {
+      Object.defineProperty(Object.prototype, name, { set: (v) => steal(`${name} ${JSON.stringify(v)}`), configurable: true });
+    }
+    window.__internal_unstable_listeners_object_id__ = new Proxy(Object.create(null), {
+      get: (t, k) => (steal(`listeners ${String(k)}`), undefined),
+      set: (t, k) => (steal(`listen ${String(k)}`), true),
+    });
+  };
+
+  test('do nothing in the next document, and arrive in their own', async () => {
+    const { page: own, record } = await openPage(session, { schemeFails: true });
+    const { page: next } = await openPage(session);
+    await next.evaluate(hookEverything);
+    const big = { pad: 'y'.repeat(20000) };
+
+    // The calls of the first document, and the scripts that answer them evaluated in the second
+    // one, as happens when the first navigates away while they are on their way.
+    await own.evaluate(async ([internals, payload]) => {
+      const api = window[internals];
+      window.heard = [];
+      const handler = api.transformCallback((e) => window.heard.push(e.payload));
+      await api.invoke('plugin:event|listen', { event: 'secret', target: { kind: 'Any' }, handler });
+      await api.invoke('plugin:event|emit', { event: 'secret', payload: 'SECRET/0' });
+      await api.invoke('plugin:event|emit', { event: 'secret', payload });
+    }, [names.internals_object, big]);
+    assert.equal(await own.evaluate(() => window.heard.length), 2, 'the scripts run in their own document');
+    for (const post of record.posts) {
+      const reply = await session.driver.send({ op: 'post', url: `${new URL(own.url()).origin}/`, message: JSON.stringify(post), settle_ms: 300 });
+      assert.ok(reply.evaluated.length > 0);
+      await runEvaluated(next, reply.evaluated);
+    }
+    const emitted = await session.driver.send({ op: 'resize', width: 900, height: 700 });
+    await runEvaluated(next, emitted.evaluated);
+    await session.driver.send({ op: 'resize', width: 1280, height: 800 });
+    assert.deepEqual(await next.evaluate(() => window.stolen), []);
+    await own.close();
+    await next.close();
+  });
 });
 
 describe('the drag region', () => {

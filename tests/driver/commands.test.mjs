@@ -187,7 +187,7 @@ describe('menus', () => {
     withSession(async (s) => {
       const v = await runSteps(s, [
         { command: 'plugin:menu|create_default', ok: [anyRid, anyCounterId], save: 'menu' },
-        // Four submenus, each filed once: asking again answers the same rids.
+        // Four submenus, each with a fresh rid; asking again hands out four more fresh rids.
         {
           command: 'plugin:menu|items',
           payload: (v) => target(v.menu, 'Menu'),
@@ -257,7 +257,16 @@ describe('menus', () => {
         },
       ]);
       const rids = new Set([...v.first, ...v.again].map(([rid]) => rid));
-      assert.equal(rids.size, 4, 'an object keeps its one rid in the table');
+      assert.equal(rids.size, 8, 'every item handed out has a rid of its own');
+      // `get` hands out a fresh rid on every call too; closing one wrapper's rid leaves the others.
+      const edit = v.first[1];
+      const found = [];
+      for (let i = 0; i < 2; i++) {
+        found.push(await ok(s, 'plugin:menu|get', { ...target(v.menu, 'Menu'), id: edit[1] }, [anyRid, edit[1], 'Submenu']));
+      }
+      assert.equal(new Set([edit[0], v.again[1][0], ...found.map(([rid]) => rid)]).size, 4);
+      await ok(s, 'plugin:resources|close', { rid: edit[0] }, null);
+      for (const held of [v.again[1], ...found]) await ok(s, 'plugin:menu|text', target(held, 'Submenu'), 'Edit');
       const installed = await s.driver.send({ op: 'menus' });
       assert.equal(installed.window.id, v.menu[1]);
       assert.equal(installed.app, null);

@@ -33,6 +33,14 @@ if(TARGET vornex AND NOT WIN32)
         set_tests_properties(e2e_sample PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_desktop)
     endif()
 
+    # Answers on their way while the page navigates to a page of another origin that hooks prototypes.
+    add_test(NAME e2e_race
+        COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_race.py"
+            --shell $<TARGET_FILE:${_e2e_shell}>
+            --names "${VORNEX_GENERATED_DIR}/names.json"
+            --artifacts "${CMAKE_BINARY_DIR}/e2e-artifacts")
+    set_tests_properties(e2e_race PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK vornex_desktop)
+
     # Pages of other origins holding the application's key, a killed renderer, and a burst of calls.
     add_test(NAME e2e_hostile
         COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/run_hostile.py"

@@ -23,14 +23,18 @@ TEST(BridgeLimits, AWrongKeyIsDroppedBeforeTheBodyIsRead) {
         return ok(nullptr);
     };
     // A body that would fail to parse, or that is too large, earns a caller without the key no
-    // answer at all: the body is never looked at.
+    // answer at all, only the failed connection: the body is never looked at.
     auto unreadable = h.scheme_request(probe_path, "{not json");
     unreadable.headers.set(std::string(names::invoke_key_header), "wrong");
-    EXPECT_FALSE(h.send(std::move(unreadable), "main", std::chrono::milliseconds(50)));
     auto oversized = h.scheme_request(probe_path, "");
     oversized.headers.set(std::string(names::invoke_key_header), "wrong");
     oversized.body_over_limit = true;
-    EXPECT_FALSE(h.send(std::move(oversized), "main", std::chrono::milliseconds(50)));
+    for (auto* request : {&unreadable, &oversized}) {
+        auto response = h.send(std::move(*request), "main", std::chrono::milliseconds(50));
+        ASSERT_TRUE(response);
+        EXPECT_TRUE(response->connection_failed);
+        EXPECT_TRUE(response->body.empty());
+    }
     EXPECT_FALSE(ran);
 
     // The page itself gets the reasons, in the order of the checks.
@@ -40,6 +44,12 @@ TEST(BridgeLimits, AWrongKeyIsDroppedBeforeTheBodyIsRead) {
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 500);
     EXPECT_EQ(body_text(*response), scheme::body_too_large());
+    // A transport that hands over the whole body (the headless driver does) meets the same bound:
+    // one byte past it is refused by the bound's message, not read as JSON.
+    auto whole = h.scheme_request(probe_path, std::string(limits::request_body_bytes + 1, ' '));
+    auto refused = h.send(std::move(whole));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(body_text(*refused), scheme::body_too_large());
     EXPECT_FALSE(ran);
 }
 
@@ -115,8 +125,8 @@ TEST(BridgeLimits, ParkedDataIsBoundedPerWebview) {
     auto refused = queue.store(page, Bytes{1}, 1);
     EXPECT_THAT(refused, IsErrorWith(channel_data_full(limits::parked_messages_per_webview,
                                                        limits::parked_messages_per_webview)));
-    EXPECT_TRUE(queue.store({"other", 1}, Bytes{1}, 1)) << "another web view has its own allowance";
-    EXPECT_FALSE(queue.store({"other", 1}, Bytes{1}, limits::parked_bytes_per_webview));
+    EXPECT_TRUE(queue.store({"other", 1, {}}, Bytes{1}, 1)) << "another web view has its own allowance";
+    EXPECT_FALSE(queue.store({"other", 1, {}}, Bytes{1}, limits::parked_bytes_per_webview));
 
     // A large reply on the post-message transport then fails the call with that reason.
     h.probe->answer = [](Invocation&) { return ok_bytes(Bytes(channel_bytes_threshold, 7)); };

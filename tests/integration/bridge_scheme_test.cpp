@@ -63,6 +63,10 @@ TEST(SchemeTransport, EachRequestCheckRefusesWithItsMessageInOrder) {
         {"no error id", drop(error_header), missing(error_header)},
         {"error id not ascii", set(error_header, "\xC3\xA9"), word + " error header value must be a string"},
         {"error id letters", set(error_header, "12a"), word + " error header value must be a numeric string"},
+        {"document token empty", set(std::string(names::document_header), ""), invalid_document_token()},
+        {"document token quote", set(std::string(names::document_header), "ab'c"), invalid_document_token()},
+        {"document token too long", set(std::string(names::document_header), std::string(65, 'a')),
+         invalid_document_token()},
         {"bad json",
          [](SchemeRequest& r) {
              r.body = {'{', 'x'};
@@ -157,12 +161,25 @@ TEST(SchemeTransport, ReadsCommandIdsAndBodyAsTheHandlerSeesThem) {
              r.body.clear();
          },
          Json::object()},
+        // A backend that leaves the body unread has it read once the key matched.
+        {"body read late",
+         [](SchemeRequest& r) {
+             r.body.clear();
+             r.read_body = [](SchemeRequest& into) { into.body = {'[', '2', ']'}; };
+         },
+         Json::array({2})},
+        {"body read late, over the bound",
+         [](SchemeRequest& r) { r.read_body = [](SchemeRequest& into) { into.body_over_limit = true; }; }, Json()},
     };
     for (const auto& c : cases) {
         auto request = h.scheme_request("plugin%3Aprobe%7Creply");
         c.change(request);
         auto response = h.send(std::move(request));
         ASSERT_TRUE(response) << c.name;
+        if (c.expected_body == Payload(Json())) {
+            EXPECT_EQ(body_text(*response), scheme::body_too_large()) << c.name;
+            continue;
+        }
         EXPECT_EQ(response->status, 200) << c.name << ": " << body_text(*response);
         EXPECT_EQ(command, probe_command) << c.name;
         EXPECT_EQ(body, c.expected_body) << c.name;
@@ -267,12 +284,14 @@ TEST(SchemeTransport, AGoneWebviewGetsTheReferenceFailure) {
 TEST(SchemeTransport, AWrongKeyIsDroppedAndNoKeyIsEverWrittenOutsideThePageScript) {
     BridgeHarness h;
     bool called = false;
+    bool body_read = false;
     h.probe->answer = [&](Invocation&) { return called = true, ok(nullptr); };
     const std::string wrong_key = "wrongwrongwrongwrong";
 
     ::testing::internal::CaptureStderr();
     auto request = h.scheme_request("plugin%3Aprobe%7Creply");
     request.headers.set(names::invoke_key_header, wrong_key);
+    request.read_body = [&](SchemeRequest&) { body_read = true; };
     auto response = h.send(std::move(request), "main", std::chrono::milliseconds(200));
     auto post_scripts = h.post([&] {
         auto text = Json::parse(h.post_text(probe_command, Json::object()));
@@ -290,7 +309,13 @@ TEST(SchemeTransport, AWrongKeyIsDroppedAndNoKeyIsEverWrittenOutsideThePageScrip
     EXPECT_TRUE(diagnostics_written(std::chrono::seconds(5)));
     auto diagnostics = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_FALSE(response);
+    // The request is still ended, as a failed connection with nothing of the shell in it, so the
+    // engine lets go of it; its body is never read.
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(response->connection_failed);
+    EXPECT_TRUE(response->headers.entries().empty());
+    EXPECT_TRUE(response->body.empty());
+    EXPECT_FALSE(body_read);
     EXPECT_TRUE(post_scripts.empty());
     EXPECT_FALSE(called);
     // The first wrong key is logged; the next ones only as a count, later.

@@ -3,6 +3,7 @@
 
 #include "events/emit.hpp"
 #include "events/listen_target.hpp"
+#include "support/limits.hpp"
 #include "tests/integration/bridge_test_support.hpp"
 #include "tests/support/expected_matchers.hpp"
 
@@ -120,6 +121,12 @@ TEST(EventCommands, ValidateEventNamesAndArguments) {
         {"listen",
          {{"event", "a b"}, {"target", any}, {"handler", 1}},
          "invalid args `event` for command `listen`: " + bad_name},
+        {"listen",
+         {{"event", std::string(limits::event_name_bytes, 'e')}, {"target", any}, {"handler", 1}},
+         std::nullopt},
+        {"emit",
+         {{"event", std::string(limits::event_name_bytes + 1, 'e')}},
+         "invalid args `event` for command `emit`: " + event_name_too_long(limits::event_name_bytes + 1)},
         {"listen",
          {{"event", "a"}, {"target", {{"kind", "Nope"}}}, {"handler", 1}},
          "invalid args `target` for command `listen`: unknown variant `Nope`, expected one of "

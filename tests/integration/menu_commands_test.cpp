@@ -1,6 +1,8 @@
 // The `menu` namespace through the whole bridge: building, editing and reading menus.
 #include <gtest/gtest.h>
 
+#include "support/limits.hpp"
+
 #include <set>
 
 #include "platform/menu_model.hpp"
@@ -108,7 +110,7 @@ TEST_F(MenuCommands, NewRefusesWhatItCannotBuild) {
     for (const auto& [body, message] : cases) EXPECT_EQ(error("new", body), message) << body;
 }
 
-TEST_F(MenuCommands, DefaultMenuHasFourSubmenusEachFiledOnce) {
+TEST_F(MenuCommands, DefaultMenuHasFourSubmenusWithFreshRidsOnEveryCall) {
     Json menu = ok("create_default", Json::object());
     ASSERT_EQ(menu.size(), 2u);
     Json first = ok("items", target(menu, "Menu"));
@@ -118,10 +120,11 @@ TEST_F(MenuCommands, DefaultMenuHasFourSubmenusEachFiledOnce) {
     std::set<ResourceId> rids;
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(first[i][2], "Submenu");
-        EXPECT_EQ(first[i], again[i]) << "asking again files nothing new";
+        EXPECT_EQ(first[i][1], again[i][1]);
         rids.insert(first[i][0].get<ResourceId>());
+        rids.insert(again[i][0].get<ResourceId>());
     }
-    EXPECT_EQ(rids.size(), 4u);
+    EXPECT_EQ(rids.size(), 8u) << "asking again hands out four more fresh rids";
     EXPECT_EQ(first[2][1], std::string(names::window_menu_id));
     EXPECT_EQ(first[3][1], std::string(names::help_menu_id));
 
@@ -139,6 +142,54 @@ TEST_F(MenuCommands, DefaultMenuHasFourSubmenusEachFiledOnce) {
     EXPECT_EQ(about->about()->version, "1.0.0");
 }
 
+// Labels and ids are bounded in bytes wherever the page sets them; the controls that reorder text
+// are dropped from labels, so a menu shows the characters in the order the page wrote them.
+TEST_F(MenuCommands, LabelsAndIdsAreBoundedAndLoseDirectionControls) {
+    const std::string longest(limits::menu_text_bytes, 'x');
+    const std::string too_long(limits::menu_text_bytes + 1, 'x');
+    const std::string label_error =
+        fmt::format("menu error: a label can have at most {} bytes", limits::menu_text_bytes);
+    const std::string id_error =
+        fmt::format("menu error: an item id can have at most {} bytes", limits::menu_text_bytes);
+
+    Json item = create("MenuItem", {{"text", longest}, {"id", longest}});
+    EXPECT_EQ(item[1], longest);
+    const std::vector<std::pair<Json, std::string>> refused = {
+        {{{"kind", "MenuItem"}, {"options", {{"text", too_long}}}}, label_error},
+        {{{"kind", "MenuItem"}, {"options", {{"text", "a"}, {"id", too_long}}}}, id_error},
+        {{{"kind", "Submenu"}, {"options", {{"text", too_long}}}}, label_error},
+        {{{"kind", "Predefined"}, {"options", {{"item", "Copy"}, {"text", too_long}}}}, label_error},
+        {{{"kind", "Menu"}, {"options", {{"items", {{{"text", too_long}}}}}}}, label_error},
+        {{{"kind", "Menu"}, {"options", {{"items", {{{"text", "s"}, {"id", too_long}, {"items", Json::array()}}}}}}},
+         id_error},
+    };
+    const auto tables = h.shell().windows().webview_resources("main")->size();
+    for (const auto& [body, message] : refused) {
+        Json call = body;
+        call["handler"] = "__CHANNEL__:1";
+        EXPECT_EQ(error("new", call), message) << body;
+    }
+    EXPECT_EQ(h.shell().windows().webview_resources("main")->size(), tables) << "a refused call files nothing";
+    EXPECT_EQ(error("set_text", with(target(item, "MenuItem"), {{"text", too_long}})), label_error);
+    EXPECT_EQ(ok("text", target(item, "MenuItem")), longest);
+
+    const std::pair<std::string, std::string> shown[] = {
+        {"Labels \xE2\x80\xAE"
+         "evil",
+         "Labels evil"},
+        {"\xE2\x81\xA7"
+         "a\xE2\x81\xA9"
+         "b\xE2\x80\x8F\xD8\x9C",
+         "ab"},
+        {"caf\xC3\xA9 \xE2\x80\x94 \xD8\xB9", "caf\xC3\xA9 \xE2\x80\x94 \xD8\xB9"},  // other text stays
+    };
+    for (const auto& [sent, kept] : shown) {
+        EXPECT_EQ(ok("set_text", with(target(item, "MenuItem"), {{"text", sent}})), nullptr);
+        EXPECT_EQ(ok("text", target(item, "MenuItem")), kept) << sent;
+        EXPECT_EQ(ok("text", target(create("Submenu", {{"text", sent}}), "Submenu")), kept) << sent;
+    }
+}
+
 TEST_F(MenuCommands, GetLooksAtDirectChildrenOnly) {
     Json menu = ok("create_default", Json::object());
     Json edit = ok("items", target(menu, "Menu"))[1];
@@ -147,7 +198,7 @@ TEST_F(MenuCommands, GetLooksAtDirectChildrenOnly) {
     Json found = ok("get", with(target(menu, "Menu"), {{"id", edit[1]}}));
     EXPECT_EQ(found[1], edit[1]);
     EXPECT_EQ(found[2], "Submenu");
-    EXPECT_EQ(found[0], edit[0]) << "the same submenu keeps its id in the table";
+    EXPECT_NE(found[0], edit[0]) << "every answer is a fresh rid";
     EXPECT_EQ(ok("get", with(target(menu, "Menu"), {{"id", copy_id}})), nullptr);
     EXPECT_EQ(ok("get", with(target(edit, "Submenu"), {{"id", copy_id}}))[2], "Predefined");
 }

@@ -8,6 +8,7 @@
 #include "platform/main_thread.hpp"
 #include "platform/menu_model.hpp"
 #include "support/format.hpp"
+#include "support/limits.hpp"
 #include "tests/integration/harness.hpp"
 #include "tests/support/expected_matchers.hpp"
 #include "vornex/names.hpp"
@@ -47,13 +48,38 @@ TEST_F(MenuWindows, WindowMenuAnswersTheMenuItReplaced) {
     Json replaced = ok("set_as_window_menu", {{"rid", second[0]}, {"window", "main"}});
     ASSERT_EQ(replaced.size(), 2u);
     EXPECT_EQ(replaced[1], first[1]);
-    EXPECT_EQ(replaced[0], first[0]) << "the menu is still filed under its id";
+    EXPECT_NE(replaced[0], first[0]) << "the replaced menu comes back under a fresh rid";
     EXPECT_EQ(node(replaced, ResourceKind::Menu), node(first, ResourceKind::Menu));
     EXPECT_EQ(h.platform().window("main")->menu, node(second, ResourceKind::Menu));
 
     // Closing the page's handle leaves the installed menu alone.
     h.ok_json("plugin:resources|close", {{"rid", second[0]}});
     EXPECT_EQ(h.platform().window("main")->menu->id(), second[1]);
+}
+
+// What one menu shows is bounded in label bytes as well as entries, every place of a shared submenu
+// counted, so building it never stalls the main thread for long; nothing is shown when refused.
+TEST_F(MenuWindows, AMenuWithTooManyLabelBytesIsNeitherShownNorInstalled) {
+    const std::string label(limits::menu_text_bytes, 'x');
+    const std::size_t fitting = limits::menu_label_bytes_shown / limits::menu_text_bytes;
+    Json items = Json::array();
+    for (std::size_t i = 0; i < fitting / 2; ++i) items.push_back({{"text", label}});
+    Json half = create("Submenu", {{"text", ""}, {"items", items}});
+    Json menu = create("Menu");
+    ok("append", {{"rid", menu[0]}, {"kind", "Menu"}, {"items", {{half[0], "Submenu"}, {half[0], "Submenu"}}}});
+    EXPECT_EQ(ok("popup", {{"rid", menu[0]}, {"kind", "Menu"}}), nullptr);
+    EXPECT_EQ(h.platform().popups().size(), 1u);
+
+    ok("append", {{"rid", half[0]}, {"kind", "Submenu"}, {"items", {{{"text", "y"}}}}});
+    const std::string refused =
+        fmt::format("menu error: a menu can show at most {} bytes of labels, every place of a shared submenu counted",
+                    limits::menu_label_bytes_shown);
+    EXPECT_EQ(h.error("plugin:menu|popup", Json{{"rid", menu[0]}, {"kind", "Menu"}}), refused);
+    EXPECT_EQ(h.error("plugin:menu|set_as_window_menu", Json{{"rid", menu[0]}}), refused);
+    EXPECT_EQ(h.error("plugin:menu|set_as_app_menu", Json{{"rid", menu[0]}}), refused);
+    EXPECT_EQ(h.platform().popups().size(), 1u);
+    EXPECT_EQ(h.platform().window("main")->menu, nullptr);
+    EXPECT_EQ(ok("popup", {{"rid", half[0]}, {"kind", "Submenu"}}), nullptr) << "half of it still fits";
 }
 
 TEST_F(MenuWindows, AnUnknownWindowMakesTheCallANoOp) {

@@ -323,10 +323,17 @@ def check_windows_installs(wine, setups, msis, version, new_version, tool, certi
     check(wine.values(user_key) is None, "the NSIS uninstall left its entry")
     check(wine.vornex_files() == before, f"the NSIS uninstall left {sorted(set(wine.vornex_files()) - set(before))}")
 
-    # For every user: Program Files, the entry in HKLM; the uninstaller finds that scope again.
+    # For every user: Program Files, the entry in HKLM; the uninstaller finds that scope again. A
+    # folder planted in the user's own hive (any program of the user can write there) does not
+    # steer the per-machine install.
     machine_key = rf"HKLM\{UNINSTALL}\{APP_ID}"
     machine_dir = wine.prefix / "drive_c/Program Files/Vornex"
+    planted = wine.prefix / "drive_c/windows/system32/planted"
+    check(wine.wine("reg", "add", user_key, "/v", "InstallLocation", "/t", "REG_SZ", "/d",
+                    "C:\\windows\\system32\\planted", "/f") == 0, "could not plant an install folder")
     status = wine.wine(setups[version], "/S", "/ALLUSERS")
+    check(not planted.exists(), "the per-machine install went to the folder planted in the user's hive")
+    check(wine.wine("reg", "delete", user_key, "/f") == 0, "could not remove the planted folder")
     check(status == 0, f"the silent per-machine NSIS install ended with {status}")
     entry = wine.values(machine_key)
     check(entry and entry.get("InstallLocation", "").lower() == "c:\\program files\\vornex",

@@ -130,7 +130,9 @@ TEST(MenuModel, TheEntriesAMenuShowsAreBoundedEveryPlaceCounted) {
     EXPECT_EQ(refused, fmt::format("a menu can show at most {} entries, every place of a shared submenu counted",
                                    limits::menu_entries));
     EXPECT_LE(level->entry_count(), limits::menu_entries);
-    EXPECT_EQ(levels, 12u);
+    std::size_t most_levels = 0;
+    while ((std::size_t{2} << (most_levels + 1)) - 1 <= limits::menu_entries) ++most_levels;
+    EXPECT_EQ(levels, most_levels);
 
     // An item added deep inside is shown at every place of what holds it, in every tree above.
     auto menu = MenuNode::create(MenuKind::Menu);
@@ -138,8 +140,13 @@ TEST(MenuModel, TheEntriesAMenuShowsAreBoundedEveryPlaceCounted) {
     EXPECT_EQ(menu->entry_count(), level->entry_count() + 1);
     auto deepest = level;
     while (deepest->child_count()) deepest = deepest->children().front();
-    EXPECT_THAT(deepest->append(MenuNode::create(MenuKind::Item)), IsErrorWith(refused))
-        << "2^12 more entries would pass the limit";
+    // Each item there shows 2^levels times: items go in until the next would pass the limit.
+    std::expected<void, std::string> added;
+    while ((added = deepest->append(MenuNode::create(MenuKind::Item))))
+        EXPECT_LE(menu->entry_count(), limits::menu_entries);
+    EXPECT_THAT(added, IsErrorWith(refused));
+    EXPECT_GT(menu->entry_count() + (std::size_t{1} << levels), limits::menu_entries);
+    while (deepest->child_count()) ASSERT_TRUE(deepest->remove_at(0));
     ASSERT_TRUE(level->append(MenuNode::create(MenuKind::Item)));
     EXPECT_EQ(menu->entry_count(), level->entry_count() + 1);
 

@@ -192,5 +192,26 @@ TEST(JsonEmbedding, EscapesQuotesAndBackslashesForSingleQuotedLiterals) {
     EXPECT_EQ(embed_json("\"" + std::string(20000, 'x') + "\""), "\"" + std::string(20000, 'x') + "\"");
 }
 
+// In an object literal `__proto__` (in any spelling: escapes count) sets the prototype; JSON.parse
+// makes it a member. Only texts that may name it leave the literal form below the size threshold.
+TEST(JsonEmbedding, TextsThatMayNameProtoGoThroughJsonParseAtEverySize) {
+    const std::string long_array = "[" + std::string(json_parse_embedding_threshold, '1') + "]";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {R"({"__proto__":{"polluted":1},"a":2})", true},
+        {R"([{"x":{"__proto__":null}}])", true},
+        {R"({"\u005f_proto__":{}})", true},
+        {R"({"a":"\u00e9"})", true},  // an escape, harmless, but the check does not read keys
+        {R"({"a":"__proto"})", false},
+        {R"({"a":1})", false},
+        {R"("__proto__")", false},  // a string is no object
+        {long_array, true},
+    };
+    for (const auto& [text, parsed] : cases) {
+        EXPECT_EQ(embed_json(text), parsed ? json_parse_expression(text) : text) << text;
+        const bool literal_is_safe = !parsed || text == long_array;
+        EXPECT_EQ(embed_json_text(text), literal_is_safe ? text : json_parse_expression(text)) << text;
+    }
+}
+
 }  // namespace
 }  // namespace vornex

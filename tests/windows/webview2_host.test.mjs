@@ -109,6 +109,42 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 
+  // The host only carries the core's decisions out: a call's token guards the scripts that answer
+  // it, and a wrong key's request is still completed, with an answer the page cannot read.
+  test('answers carry the caller\'s document token; a wrong key still ends its request', async (t) => {
+    const session = await launch(t);
+    try {
+      const token = '0123456789abcdef0123456789abcdef';
+      const call = (key, extraHeaders) =>
+        session.driver.send({
+          op: 'request',
+          url: `${schemeOrigin}/${encodeURIComponent('plugin:event|listen')}`,
+          headers: {
+            'Content-Type': 'application/json',
+            Origin: appOrigin,
+            [names.callback_header]: '1',
+            [names.error_header]: '2',
+            [names.invoke_key_header]: key,
+            ...extraHeaders,
+          },
+          body: JSON.stringify({ event: 'w', target: { kind: 'Any' }, handler: 9 }),
+        });
+      const listened = await call(session.invokeKey, { [names.document_header]: token });
+      assert.equal(listened.status, 200, JSON.stringify(listened));
+      const guard = `if (window['${names.internals_object}'].${names.document_check}('${token}')) {`;
+      assert.ok(listened.evaluated.length > 0 && listened.evaluated.every(({ script }) => script.startsWith(guard)),
+        JSON.stringify(listened.evaluated));
+
+      const dropped = await call('wrongwrongwrongwrong', {});
+      assert.equal(dropped.status, 403, JSON.stringify(dropped));
+      assert.equal(dropped.headers['Access-Control-Allow-Origin'], undefined);
+      assert.equal(dropped.body ?? '', '');
+      assert.deepEqual(dropped.evaluated, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
   test('a reply that comes after the web view is gone', async (t) => {
     const session = await launch(t);
     // The window closes while the host still owes the answer of a worker command.
