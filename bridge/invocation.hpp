@@ -3,8 +3,8 @@
 // namespace.
 //
 // A namespace is a table of words. Each word has a handler, which answers a `Reply`, and says
-// where it runs: on the main thread inside the dispatch, or on the worker pool when it must wait
-// for the main thread. The services a handler may touch (the platform, the registries, the
+// where it runs (RunsOn): on the main thread inside the dispatch, on the main thread posted from
+// the dispatch, or on the worker pool. The services a handler may touch (the platform, the registries, the
 // resource tables) are given to its namespace when the table is made, never the whole shell:
 //
 //     CommandNamespace window_namespace(WindowServices services) {
@@ -75,7 +75,11 @@ struct Invocation {
     Args args() const { return Args(word, body); }
 };
 
-enum class RunsOn { MainThread, Worker };
+// Where a command runs. MainThread: inside the dispatch. MainThreadLater: on the main thread, posted
+// from the dispatch and answered from there, for work that may wait (a context menu stays up while
+// the user chooses) and must not hold up the dispatch. Worker: on the worker pool; the handler may
+// block, as the window queries do waiting for the main thread's answer (call_on_main).
+enum class RunsOn { MainThread, MainThreadLater, Worker };
 
 using Handler = std::function<Reply(Invocation& call)>;
 
@@ -108,7 +112,7 @@ public:
 
 private:
     std::vector<Command> commands_;
-    std::string_view page_script_;
+    std::string page_script_;
 };
 
 }  // namespace vornex

@@ -7,22 +7,29 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "support/json.hpp"
 
 namespace vornex {
 
 struct PageScriptInputs {
     std::string_view os_name;  // "windows", "linux"
-    PathStyle path_style = PathStyle::Windows;
     WebviewGlue glue;
     std::string_view invoke_key;
     bool freeze_prototype = false;
     bool use_https_scheme = false;
     std::string_view window_label;
     std::string_view webview_label;
-    // The registered command namespaces in registration order, with their own scripts (may be
-    // empty).
+    // The registered command namespaces in registration order, with the scripts they registered
+    // (may be empty).
     std::vector<std::pair<std::string_view, std::string_view>> namespaces;
 };
+
+// Replaces every `__TEMPLATE_<name>__` of a page script with its value, for the namespaces that
+// fill in their own scripts.
+using TemplateValues = std::vector<std::pair<std::string_view, std::string>>;
+std::string fill_template(std::string_view text, const TemplateValues& values);
+// `value` as a script expression that yields it (JSON.parse of its text).
+std::string script_value(const Json& value);
 
 // Scripts 0 to 6, in order; namespaces without a script add nothing.
 std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs);

@@ -2,6 +2,8 @@
 
 #include "access/replies.hpp"
 #include "bridge/page_calls.hpp"
+#include "platform/main_thread.hpp"
+#include "platform/window_errors.hpp"
 #include "support/format.hpp"
 #include "vornex/names.hpp"
 
@@ -12,12 +14,13 @@ namespace vornex {
 constexpr auto wrong_key_report_period = std::chrono::seconds(10);
 
 Router::Router(InvokeKey key, std::optional<url::Url> app_base, std::vector<url::Url> asset_origins, AccessTable access,
-               const WindowRegistry& windows, WorkerPool& workers)
+               const WindowRegistry& windows, WorkerPool& workers, Platform& platform)
     : key_(std::move(key)),
       origins_(std::move(app_base), std::move(asset_origins)),
       access_(std::move(access)),
       windows_(windows),
       workers_(workers),
+      platform_(platform),
       wrong_key_(fmt::format("{}: dropped a call that arrived with a wrong invoke key", names::shell_word),
                  fmt::format("{}: dropped {{}} more calls that arrived with a wrong invoke key", names::shell_word),
                  wrong_key_report_period) {}
@@ -91,6 +94,16 @@ void Router::invoke_admitted(std::string_view webview, const WindowRegistry::Cal
     call.headers = std::move(request.headers);
     call.grants = std::move(grants);
     call.respond = std::move(reply);
+    if (command->runs_on == RunsOn::MainThreadLater) {
+        // A task the ending loop drops unrun still answers its call.
+        auto unanswered = std::shared_ptr<void>(
+            nullptr, [respond = call.respond](void*) { respond(fail(runtime_error(dropped_by_loop))); });
+        auto respond = call.respond;
+        auto posted = platform_.post(
+            [call = std::move(call), command, unanswered]() mutable { call.respond(command->run(call)); });
+        if (!posted) respond(fail(runtime_error(window_error_text(WindowError::LoopClosed))));
+        return;
+    }
     if (command->runs_on == RunsOn::Worker) {
         const auto cost = payload_size(call.body);
         auto respond = call.respond;

@@ -1,6 +1,6 @@
 #pragma once
 // The request path shared by both transports: the invoke-key check, authorisation, and dispatch
-// to the command the call names, on the main thread or the worker pool as the command says.
+// to the command the call names, where the command's table says it runs.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +13,7 @@
 #include "bridge/bridge_request.hpp"
 #include "bridge/invocation.hpp"
 #include "bridge/invoke_key.hpp"
+#include "platform/platform.hpp"
 #include "platform/window_registry.hpp"
 #include "platform/worker_pool.hpp"
 #include "support/diagnostics.hpp"
@@ -34,7 +35,7 @@ class Router {
 public:
     // `asset_origins`: where the web views serve the shell's assets (see OriginClassifier).
     Router(InvokeKey key, std::optional<url::Url> app_base, std::vector<url::Url> asset_origins, AccessTable access,
-           const WindowRegistry& windows, WorkerPool& workers);
+           const WindowRegistry& windows, WorkerPool& workers, Platform& platform);
 
     // Command namespaces, in registration order (which is also the order of their page scripts).
     void add(std::string_view name, CommandNamespace commands);
@@ -70,6 +71,7 @@ private:
     AccessControl access_;
     const WindowRegistry& windows_;
     WorkerPool& workers_;
+    Platform& platform_;
     mutable ThrottledDiagnostic wrong_key_;
     RefusalObserver refusals_;
     std::vector<std::pair<std::string, std::unique_ptr<const CommandNamespace>>> namespaces_;

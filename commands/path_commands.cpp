@@ -1,5 +1,8 @@
 #include "commands/path_commands.hpp"
 
+#include "bridge/page_script.hpp"
+#include "vornex/page_scripts.hpp"
+
 namespace vornex {
 namespace {
 
@@ -93,19 +96,27 @@ std::string current_folder_unreadable(std::string_view os_message) {
     return "failed to read current dir: " + std::string(os_message);
 }
 
+std::string path_page_script(PathStyle style) {
+    const bool windows = style == PathStyle::Windows;
+    return fill_template(page_scripts::path_separators, {{"separator", script_value(windows ? "\\" : "/")},
+                                                         {"delimiter", script_value(windows ? ";" : ":")}});
+}
+
 CommandNamespace path_namespace(const PathRules* rules, Platform& platform, std::string app_identifier) {
-    if (!rules) return CommandNamespace(std::vector<Command>{});
+    if (!rules) return CommandNamespace(std::vector<Command>{}, path_page_script(platform.path_style()));
     PathServices services{*rules, platform, std::move(app_identifier)};
-    return CommandNamespace({
-        {"resolve_directory", with(services, resolve_directory)},
-        {"resolve", with(services, resolve)},
-        {"normalize", with(services, normalize)},
-        {"join", with(services, join)},
-        {"dirname", with(services, dirname)},
-        {"extname", with(services, extname)},
-        {"basename", with(services, basename)},
-        {"is_absolute", with(services, is_absolute)},
-    });
+    return CommandNamespace(
+        {
+            {"resolve_directory", with(services, resolve_directory)},
+            {"resolve", with(services, resolve)},
+            {"normalize", with(services, normalize)},
+            {"join", with(services, join)},
+            {"dirname", with(services, dirname)},
+            {"extname", with(services, extname)},
+            {"basename", with(services, basename)},
+            {"is_absolute", with(services, is_absolute)},
+        },
+        path_page_script(platform.path_style()));
 }
 
 }  // namespace vornex

@@ -21,6 +21,10 @@ struct PathServices {
     std::string app_identifier;  // the application's folder under some of them
 };
 
+// The namespace's page script: the separators of the path rules of `style`, on the page's `path`
+// plugin object.
+std::string path_page_script(PathStyle style);
+
 // Without rules for the platform, no command word is known.
 CommandNamespace path_namespace(const PathRules* rules, Platform& platform, std::string app_identifier);
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/main_thread.hpp"
+#include "vornex/page_scripts.hpp"
 
 namespace vornex {
 namespace {
@@ -134,7 +135,9 @@ CommandNamespace window_namespace(WindowServices services) {
     };
     for (auto [word, flag] : flags)
         commands.push_back(ask(s, word, [flag](Platform& p, const std::string& w) { return p.flag(w, flag); }));
-    return CommandNamespace(std::move(commands));
+    // The drag-region script: a press on an element marked as one drags the window, a double press
+    // toggles maximize through this namespace.
+    return CommandNamespace(std::move(commands), std::string(page_scripts::drag_region));
 }
 
 }  // namespace vornex

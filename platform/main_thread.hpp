@@ -23,6 +23,9 @@ namespace vornex {
 // is an event loop that has ended.
 WindowResult<void> run_on_main(Platform& platform, std::function<WindowResult<void>()> task);
 
+// What a task that the ending loop dropped unrun answers, wrapped as a runtime error.
+inline constexpr std::string_view dropped_by_loop = "failed to receive message from webview";
+
 // Runs `task` (answering WindowResult<T>) on the main thread and waits for it; any thread. A
 // failure reaches the page as a runtime error.
 template <class F>
@@ -45,7 +48,7 @@ auto call_on_main(Platform& platform, F&& task)
             return future.get();
         } catch (const std::future_error&) {
             // The loop ended and dropped the task without running it.
-            return std::unexpected(std::string("failed to receive message from webview"));
+            return std::unexpected(std::string(dropped_by_loop));
         }
     }();
     if (!result) return std::unexpected(runtime_error(result.error()));

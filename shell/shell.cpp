@@ -43,7 +43,7 @@ Shell::Shell(AppManifest manifest, Platform& platform, InvokeKey key)
     : manifest_(std::move(manifest)),
       platform_(platform),
       router_(std::move(key), manifest_.build.frontend.url, served_asset_origins(manifest_, platform), manifest_.access,
-              windows_, workers_),
+              windows_, workers_, platform),
       workers_(4) {}
 
 Shell::~Shell() = default;
@@ -98,7 +98,6 @@ std::vector<std::string> Shell::page_scripts(std::string_view webview) const {
     if (spec == manifest_.windows.end()) return {};
     PageScriptInputs inputs;
     inputs.os_name = platform_.os_name();
-    inputs.path_style = platform_.path_style();
     inputs.glue = platform_.webview_glue();
     inputs.invoke_key = router_.invoke_key().text();
     inputs.freeze_prototype = manifest_.security.freeze_prototype;

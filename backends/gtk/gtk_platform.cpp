@@ -98,39 +98,22 @@ void on_realize_apply_functions(GtkWidget* widget, gpointer data) {
 
 }  // namespace
 
-bool MainThreadQueue::post(std::function<void()> task) {
-    std::lock_guard guard(lock_);
-    if (closed_) return false;
-    tasks_.push_back(std::move(task));
-    if (!scheduled_) {
-        scheduled_ = true;
-        auto* keep = new std::shared_ptr<MainThreadQueue>(shared_from_this());
-        g_idle_add_full(G_PRIORITY_DEFAULT, &MainThreadQueue::run_pending, keep,
-                        [](gpointer p) { delete static_cast<std::shared_ptr<MainThreadQueue>*>(p); });
-    }
-    return true;
-}
-
-gboolean MainThreadQueue::run_pending(gpointer data) {
-    auto& self = **static_cast<std::shared_ptr<MainThreadQueue>*>(data);
-    std::deque<std::function<void()>> batch;
-    {
-        std::lock_guard guard(self.lock_);
-        batch.swap(self.tasks_);
-        self.scheduled_ = false;
-    }
-    for (auto& task : batch) task();
-    return G_SOURCE_REMOVE;
-}
-
-void MainThreadQueue::close() {
-    std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard guard(lock_);
-        closed_ = true;
-        dropped.swap(tasks_);
-    }
-    // Destroyed outside the lock: a dropped task's captures may post again.
+std::shared_ptr<TaskQueue> make_idle_task_queue() {
+    // The wake hands the idle source a reference of its own; it learns the queue once made.
+    auto self = std::make_shared<std::weak_ptr<TaskQueue>>();
+    auto queue = std::make_shared<TaskQueue>([self] {
+        auto* keep = new std::shared_ptr<TaskQueue>(self->lock());
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::shared_ptr<TaskQueue>*>(data))->run_pending();
+                return G_SOURCE_REMOVE;
+            },
+            keep, [](gpointer data) { delete static_cast<std::shared_ptr<TaskQueue>*>(data); });
+        return true;
+    });
+    *self = queue;
+    return queue;
 }
 
 GtkPlatform::GtkPlatform() = default;

@@ -17,27 +17,15 @@
 
 #include "platform/menu_bars.hpp"
 #include "platform/platform.hpp"
+#include "platform/task_queue.hpp"
 
 namespace vornex {
 
 namespace gtk {
 
-// Tasks handed to the main thread from any thread. Once the loop has ended the queue is closed:
-// `post` answers false and the tasks still queued are destroyed unrun, which releases whatever
-// waits on them.
-class MainThreadQueue : public std::enable_shared_from_this<MainThreadQueue> {
-public:
-    bool post(std::function<void()> task);
-    void close();
-
-private:
-    static gboolean run_pending(gpointer self);
-
-    std::mutex lock_;
-    std::deque<std::function<void()>> tasks_;
-    bool scheduled_ = false;
-    bool closed_ = false;
-};
+// The main thread's task queue, woken through an idle source of the default main context; the
+// source keeps the queue alive, so a task posted late still finds it.
+std::shared_ptr<TaskQueue> make_idle_task_queue();
 
 // Where a file drag over a web view stands; GTK reports a leave before every drop, and the paths
 // only arrive with the data.
@@ -131,7 +119,7 @@ private:
 
     PlatformDelegate* delegate_ = nullptr;
     std::thread::id main_thread_;
-    std::shared_ptr<MainThreadQueue> queue_ = std::make_shared<MainThreadQueue>();
+    std::shared_ptr<TaskQueue> queue_ = make_idle_task_queue();
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     // One web context per data folder ("" for the ephemeral one); the schemes live on it.
     std::map<std::string, WebKitWebContext*> contexts_;

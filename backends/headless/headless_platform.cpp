@@ -90,11 +90,17 @@ WindowResult<void> HeadlessPlatform::create_window(const WindowSetup& spec, cons
 WindowResult<int> HeadlessPlatform::run_event_loop() {
     std::unique_lock guard(lock_);
     while (!exit_code_) {
-        if (!run_one(guard)) wake_.wait(guard, [this] { return exit_code_ || !tasks_.empty(); });
+        woken_ = false;
+        guard.unlock();
+        const bool ran = queue_.run_pending();
+        guard.lock();
+        if (!ran) wake_.wait(guard, [this] { return exit_code_ || woken_; });
     }
-    closed_ = true;
-    tasks_.clear();
-    return *exit_code_;
+    const int code = *exit_code_;
+    guard.unlock();
+    // Dropped tasks are released outside the lock: what they hold may post, or answer a call.
+    queue_.close();
+    return code;
 }
 
 void HeadlessPlatform::exit(int code) {
@@ -104,48 +110,40 @@ void HeadlessPlatform::exit(int code) {
 }
 
 bool HeadlessPlatform::post(std::function<void()> task) {
+    return queue_.post(std::move(task));
+}
+
+void HeadlessPlatform::woken() {
     std::lock_guard guard(lock_);
-    if (closed_) return false;
-    tasks_.push_back(std::move(task));
+    woken_ = true;
     wake_.notify_all();
-    return true;
 }
 
 bool HeadlessPlatform::is_main_thread() const {
     return std::this_thread::get_id() == main_thread_;
 }
 
-bool HeadlessPlatform::run_one(std::unique_lock<std::mutex>& guard) {
-    if (tasks_.empty()) return false;
-    auto task = std::move(tasks_.front());
-    tasks_.pop_front();
-    guard.unlock();
-    task();
-    guard.lock();
-    return true;
-}
-
 void HeadlessPlatform::pump() {
-    std::unique_lock guard(lock_);
-    while (run_one(guard)) {
+    bool ran = true;
+    while (ran) {
+        {
+            std::lock_guard guard(lock_);
+            woken_ = false;
+        }
+        ran = queue_.run_pending();
     }
 }
 
 bool HeadlessPlatform::pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::unique_lock guard(lock_);
     while (true) {
-        while (run_one(guard)) {
+        pump();
+        if (done()) return true;
+        std::unique_lock guard(lock_);
+        if (!wake_.wait_until(guard, deadline, [this] { return woken_; })) {
+            guard.unlock();
+            return done();
         }
-        guard.unlock();
-        bool finished = done();
-        guard.lock();
-        if (finished) return true;
-        if (wake_.wait_until(guard, deadline, [this] { return !tasks_.empty(); })) continue;
-        guard.unlock();
-        finished = done();
-        guard.lock();
-        return finished;
     }
 }
 

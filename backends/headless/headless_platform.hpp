@@ -4,7 +4,6 @@
 // set the state and raise window events through it.
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/task_queue.hpp"
 
 namespace vornex {
 
@@ -118,7 +118,8 @@ public:
     std::optional<int> exit_code() const;
 
 private:
-    bool run_one(std::unique_lock<std::mutex>& guard);
+    // Under lock_: the queue's wake since the loop last looked.
+    void woken();
 
     PlatformDelegate* delegate_ = nullptr;
     std::thread::id main_thread_;
@@ -134,10 +135,10 @@ private:
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
+    bool woken_ = false;  // guarded by lock_
     std::vector<EvaluatedScript> evaluated_;
     std::optional<int> exit_code_;
-    bool closed_ = false;
+    TaskQueue queue_{[this] { return woken(), true; }};
 };
 
 }  // namespace vornex

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace vornex::win32 {
@@ -90,21 +91,32 @@ inline LPWSTR co_task_copy(const std::wstring& text) {
     return copy;
 }
 
-// IUnknown for an object of one interface: it answers IUnknown and `Iid`, starts with one
-// reference, which its creator owns (hold it in a ComRef with `adopt`), and goes at the last
-// Release.
-template <class Interface, const GUID& Iid>
-class ComObject : public Interface {
+// One interface of a COM object, and the IIDs the object answers through it: the interface's own
+// and those of the interfaces it extends (IUnknown aside).
+template <class Interface, const GUID&... Iids>
+struct Implements {
+    using type = Interface;
+    static bool answers(REFIID iid) { return (IsEqualIID(iid, Iids) || ...); }
+};
+
+// IUnknown for an object of the interfaces named by `Faces` (each an Implements<...>). It starts
+// with one reference, which its creator owns (hold it in a ComRef with `adopt`), and goes at the
+// last Release.
+template <class... Faces>
+class ComObjectOf : public Faces::type... {
+    using First = typename std::tuple_element_t<0, std::tuple<Faces...>>::type;
+
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Iid)) {
-            *object = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
         *object = nullptr;
-        return E_NOINTERFACE;
+        if (IsEqualIID(iid, IID_IUnknown))
+            *object = static_cast<First*>(this);
+        else
+            (void)((Faces::answers(iid) && (*object = static_cast<typename Faces::type*>(this))) || ...);
+        if (!*object) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override {
@@ -114,11 +126,16 @@ public:
     }
 
 protected:
-    virtual ~ComObject() = default;
+    ComObjectOf() = default;
+    virtual ~ComObjectOf() = default;
 
 private:
     std::atomic<ULONG> references_{1};
 };
+
+// The common case: one interface and its own IID.
+template <class Interface, const GUID& Iid>
+using ComObject = ComObjectOf<Implements<Interface, Iid>>;
 
 // A completion or event handler: `Interface` has IUnknown's three methods and one `Invoke`, which
 // runs `fn`.

@@ -40,27 +40,6 @@ std::vector<std::string> dropped_paths(IDataObject* data) {
 DropTarget::DropTarget(HWND window, std::string label, PlatformDelegate& delegate, DropSource source)
     : window_(window), label_(std::move(label)), delegate_(&delegate), source_(source) {}
 
-HRESULT DropTarget::QueryInterface(REFIID id, void** object) {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
-        *object = static_cast<IDropTarget*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG DropTarget::AddRef() {
-    return ++references_;
-}
-
-ULONG DropTarget::Release() {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT DropTarget::DragEnter(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) {
     if (!effect) return E_INVALIDARG;
     entered_ = false;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/win32/com.hpp"
 #include "platform/platform.hpp"
 
 namespace vornex::win32 {
@@ -18,15 +19,11 @@ enum class DropSource { Window, Webview };
 
 // Only drags that carry files (CF_HDROP) are reported, and they are offered a copy: the files stay
 // where they are. Positions are physical pixels from the client area's top-left.
-class DropTarget final : public IDropTarget {
+class DropTarget final : public ComObject<IDropTarget, IID_IDropTarget> {
 public:
     DropTarget(HWND window, std::string label, PlatformDelegate& delegate, DropSource source = DropSource::Window);
     DropTarget(const DropTarget&) = delete;
     DropTarget& operator=(const DropTarget&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) override;
     HRESULT STDMETHODCALLTYPE DragOver(DWORD key_state, POINTL point, DWORD* effect) override;
@@ -41,10 +38,9 @@ public:
     void pass_other_drags_to(IDropTarget* engine);
 
 private:
-    ~DropTarget() = default;  // only Release ends it
+    ~DropTarget() override = default;  // only Release ends it
     void report(DragKind kind, std::vector<std::string> paths, POINTL point);
 
-    std::atomic<ULONG> references_{1};
     HWND window_;
     std::string label_;
     PlatformDelegate* delegate_;  // null once detached

@@ -76,9 +76,11 @@ WindowResult<void> MainThreadQueue::create() {
     wc.lpszClassName = queue_class_name;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return std::unexpected(os_error_message(GetLastError()));
-    window_ = CreateWindowExW(0, queue_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
-    if (!window_) return std::unexpected(os_error_message(GetLastError()));
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    HWND window = CreateWindowExW(0, queue_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
+    if (!window) return std::unexpected(os_error_message(GetLastError()));
+    // Published only once its message finds the queue.
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = window;
     return {};
 }
 
@@ -86,43 +88,15 @@ MainThreadQueue::~MainThreadQueue() {
     if (window_) DestroyWindow(window_);
 }
 
-bool MainThreadQueue::post(std::function<void()> task) {
-    std::lock_guard guard(lock_);
-    if (closed_ || !window_) return false;
-    tasks_.push_back(std::move(task));
-    if (!scheduled_) {
-        if (!PostMessageW(window_, run_tasks_message, 0, 0)) {
-            tasks_.pop_back();
-            return false;
-        }
-        scheduled_ = true;
-    }
-    return true;
-}
-
-void MainThreadQueue::close() {
-    std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard guard(lock_);
-        closed_ = true;
-        dropped.swap(tasks_);
-    }
-}
-
-void MainThreadQueue::run_pending() {
-    std::deque<std::function<void()>> batch;
-    {
-        std::lock_guard guard(lock_);
-        batch.swap(tasks_);
-        scheduled_ = false;
-    }
-    for (auto& task : batch) task();
+bool MainThreadQueue::wake() {
+    HWND window = window_;
+    return window && PostMessageW(window, run_tasks_message, 0, 0);
 }
 
 LRESULT CALLBACK MainThreadQueue::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == run_tasks_message) {
         if (auto* self = reinterpret_cast<MainThreadQueue*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
-            self->run_pending();
+            self->tasks_.run_pending();
         return 0;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);

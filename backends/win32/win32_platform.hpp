@@ -4,7 +4,7 @@
 // a `WebviewHost` (WebView2 in the program; none in the platform tests).
 #include <windows.h>
 
-#include <deque>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +17,7 @@
 
 #include "platform/menu_bars.hpp"
 #include "platform/platform.hpp"
+#include "platform/task_queue.hpp"
 
 namespace vornex::win32 {
 
@@ -47,25 +48,20 @@ class Win32Platform;
 using WebviewFactory =
     std::function<WindowResult<std::unique_ptr<WebviewHost>>(const WebviewSetup& setup, Win32Platform& platform)>;
 
-// Tasks handed to the main thread from any thread, through a message-only window. Once the loop
-// has ended the queue is closed: `post` answers false and queued tasks are destroyed unrun, which
-// releases whatever waits on them.
+// The main thread's task queue, woken through a message-only window whose message runs it.
 class MainThreadQueue {
 public:
     WindowResult<void> create();
-    bool post(std::function<void()> task);
-    void close();
+    bool post(std::function<void()> task) { return tasks_.post(std::move(task)); }
+    void close() { tasks_.close(); }
     ~MainThreadQueue();
 
 private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-    void run_pending();
 
-    HWND window_ = nullptr;
-    std::mutex lock_;
-    std::deque<std::function<void()>> tasks_;
-    bool scheduled_ = false;
-    bool closed_ = false;
+    std::atomic<HWND> window_ = nullptr;
+    TaskQueue tasks_{[this] { return wake(); }};
+    bool wake();
 };
 
 class DropTarget;

@@ -8,29 +8,10 @@
 namespace vornex::win32 {
 namespace {
 
-class BytesStream final : public IStream, public IAgileObject {
+class BytesStream final : public ComObjectOf<Implements<IStream, IID_ISequentialStream, IID_IStream>,
+                                             Implements<IAgileObject, IID_IAgileObject>> {
 public:
     explicit BytesStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISequentialStream) || IsEqualIID(iid, IID_IStream)) {
-            *object = static_cast<IStream*>(this);
-        } else if (IsEqualIID(iid, IID_IAgileObject)) {
-            *object = static_cast<IAgileObject*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Read(void* into, ULONG wanted, ULONG* got) override {
         if (!into && wanted) return STG_E_INVALIDPOINTER;
@@ -112,7 +93,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> references_{1};
     std::mutex lock_;
     const std::vector<std::uint8_t> bytes_;
     std::size_t position_ = 0;

@@ -304,9 +304,9 @@ CommandNamespace menu_namespace(MenuServices services) {
         m("set_checked", set_checked),
         m("set_as_help_menu_for_nsapp", macos_role),
         m("set_as_windows_menu_for_nsapp", macos_role),
-        menu_command("popup", menus, menu::popup, RunsOn::Worker),
-        menu_command("set_as_window_menu", menus, menu::set_as_window_menu, RunsOn::Worker),
-        menu_command("set_as_app_menu", menus, menu::set_as_app_menu, RunsOn::Worker),
+        menu_command("popup", menus, menu::popup, RunsOn::MainThreadLater),
+        menu_command("set_as_window_menu", menus, menu::set_as_window_menu, RunsOn::MainThreadLater),
+        menu_command("set_as_app_menu", menus, menu::set_as_app_menu, RunsOn::MainThreadLater),
     });
 }
 

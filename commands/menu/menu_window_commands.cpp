@@ -1,5 +1,6 @@
-// The menu commands that change a window or the application: they run on the worker pool and
-// hand the menu work to the main thread.
+// The menu commands that change a window or the application. They run on the main thread, posted
+// from the dispatch (RunsOn::MainThreadLater); call_on_main there runs the platform call at once
+// and words its failure as the window layer's runtime error.
 #include <algorithm>
 #include <cmath>
 #include <limits>

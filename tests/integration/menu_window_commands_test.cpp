@@ -2,10 +2,15 @@
 // reaching the page's channels.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/main_thread.hpp"
 #include "platform/menu_model.hpp"
 #include "support/format.hpp"
 #include "support/limits.hpp"
 #include "tests/integration/harness.hpp"
+#include "tests/support/expected_matchers.hpp"
 #include "vornex/names.hpp"
 
 namespace vornex {
@@ -123,6 +128,70 @@ TEST_F(MenuWindows, WindowLayerFailuresComeBackAsRuntimeErrors) {
     EXPECT_EQ(h.error("plugin:menu|set_as_window_menu", Json{{"rid", menu[0]}}), "runtime error: the window is gone");
     EXPECT_EQ(h.error("plugin:menu|popup", Json{{"rid", menu[0]}, {"kind", "Menu"}}),
               "runtime error: the window is gone");
+}
+
+// The menu bar and context menu commands run on the main thread, posted from the dispatch and
+// answered from there: never inside the dispatch, never held up by busy workers, and answered
+// even when the loop ends first.
+TEST_F(MenuWindows, MenuBarAndPopupCallsArePostedToTheMainThreadAndAnsweredFromThere) {
+    Json menu = create("Menu");
+    auto send = [&](const std::string& word, Json body) {
+        auto reply = std::make_shared<std::optional<Reply>>();
+        BridgeRequest request;
+        request.command = "plugin:menu|" + word;
+        request.page_url = testing::app_page_url();
+        request.body = std::move(body);
+        request.invoke_key = h.invoke_key();
+        h.shell().router().invoke("main", std::move(request), [this, reply](Reply r) {
+            EXPECT_TRUE(h.platform().is_main_thread());
+            *reply = std::move(r);
+        });
+        return reply;
+    };
+    // Every worker busy and the queue full: a call that needed a worker would be refused.
+    // Shared with the blocked tasks, which may still be waking when this test ends.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable released;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    while (h.shell().workers().submit([gate] {
+        std::unique_lock guard(gate->lock);
+        gate->released.wait(guard, [&] { return gate->open; });
+    })) {
+    }
+    const struct {
+        const char* word;
+        Json body;
+    } calls[] = {
+        {"set_as_window_menu", {{"rid", menu[0]}}},
+        {"set_as_app_menu", {{"rid", menu[0]}}},
+        {"popup", {{"rid", menu[0]}, {"kind", "Menu"}}},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.word);
+        auto reply = send(c.word, c.body);
+        EXPECT_FALSE(reply->has_value()) << "answered inside the dispatch";
+        h.platform().pump();
+        ASSERT_TRUE(reply->has_value());
+        EXPECT_TRUE(reply->value().has_value()) << reply->value().error();
+    }
+    {
+        std::lock_guard guard(gate->lock);
+        gate->open = true;
+    }
+    gate->released.notify_all();
+
+    // The loop ends with the call still queued, then the next call finds it gone.
+    auto dropped = send("set_as_app_menu", {{"rid", menu[0]}});
+    h.platform().exit(0);
+    h.platform().run_event_loop();
+    ASSERT_TRUE(dropped->has_value());
+    EXPECT_THAT(**dropped, IsErrorWith(runtime_error(dropped_by_loop)));
+    auto late = send("set_as_app_menu", {{"rid", menu[0]}});
+    ASSERT_TRUE(late->has_value());
+    EXPECT_THAT(**late, IsErrorWith("runtime error: the event loop has been closed"));
 }
 
 TEST_F(MenuWindows, ActivatingAnItemSendsItsIdToItsChannel) {

@@ -3,22 +3,33 @@
 
 #include "bridge/json_text.hpp"
 #include "bridge/page_script.hpp"
+#include "commands/path_commands.hpp"
 #include "vornex/names.hpp"
 #include "vornex/page_scripts.hpp"
 
 namespace vornex {
 namespace {
 
+// The scripts the path namespace registers, for each style.
+std::string_view path_script(PathStyle style) {
+    static const std::string windows = path_page_script(PathStyle::Windows);
+    static const std::string posix = path_page_script(PathStyle::Posix);
+    return style == PathStyle::Windows ? windows : posix;
+}
+
 PageScriptInputs inputs(std::string_view os, PathStyle style,
                         WebviewGlue glue = {page_scripts::ipc_webview2, SchemeUrlForm::LocalhostSubdomain}) {
     PageScriptInputs in;
     in.os_name = os;
-    in.path_style = style;
     in.glue = glue;
     in.invoke_key = "k'ey\\0123456789abcdef";
     in.window_label = "main";
     in.webview_label = "main";
-    in.namespaces = {{"path", ""}, {"event", "/*event*/"}, {"window", ""}, {"webview", ""}, {"menu", ""}};
+    in.namespaces = {{"path", path_script(style)},
+                     {"event", "/*event*/"},
+                     {"window", page_scripts::drag_region},
+                     {"webview", ""},
+                     {"menu", ""}};
     return in;
 }
 
@@ -145,7 +156,11 @@ TEST(PageScript, EachScriptCarriesItsValues) {
 
 TEST(PageScript, NamespaceScriptsFollowRegistrationOrderAndEmptyOnesAddNothing) {
     auto in = inputs("linux", PathStyle::Posix);
-    in.namespaces = {{"menu", ""}, {"window", ""}, {"event", "/*event*/"}, {"webview", ""}, {"path", ""}};
+    in.namespaces = {{"menu", ""},
+                     {"window", page_scripts::drag_region},
+                     {"event", "/*event*/"},
+                     {"webview", ""},
+                     {"path", path_script(PathStyle::Posix)}};
     const auto scripts = render_page_scripts(in);
     const std::size_t core = only_script_with(scripts, names::pattern_record);
     const std::size_t window = only_script_with(scripts, names::drag_region_attribute);
