@@ -26,10 +26,18 @@ std::string scheme_url_template(SchemeUrlForm form, bool use_https_scheme) {
     return std::string(use_https_scheme ? "https" : "http") + "://{protocol}.localhost/";
 }
 
+std::string_view host_line_script(HostLine line) {
+    return line == HostLine::WebkitScriptWorld ? page_scripts::ipc_webkit : page_scripts::ipc_webview2;
+}
+
+std::string host_world_script(HostLine line) {
+    return line == HostLine::WebkitScriptWorld ? std::string(page_scripts::ipc_webkit_world) : std::string();
+}
+
 std::vector<std::string> render_page_scripts(const PageScriptInputs& in) {
     std::vector<std::string> scripts;
     // 0. The web view layer's line to the host.
-    scripts.emplace_back(in.glue.host_script);
+    scripts.emplace_back(host_line_script(in.glue.host_line));
     // 1. The presence flag and the internals object.
     scripts.emplace_back(page_scripts::init);
     // 2. The transport.

@@ -34,6 +34,11 @@ std::string script_value(const Json& value);
 // Scripts 0 to 6, in order; namespaces without a script add nothing.
 std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs);
 
+// The page-world script that drives `line` (script 0), and the script that runs in the shell's own
+// script world for it (empty for a line that has none).
+std::string_view host_line_script(HostLine line);
+std::string host_world_script(HostLine line);
+
 // The origin pattern of the shell's URL schemes as the page reaches them, `{protocol}` standing for
 // the scheme name.
 std::string scheme_url_template(SchemeUrlForm form, bool use_https_scheme);

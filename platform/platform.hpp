@@ -127,6 +127,9 @@ struct WebviewSetup {
     std::string window_label;
     url::Url start_url;
     std::vector<std::string> page_scripts;  // run in order at the start of every document
+    // For a backend whose line to the host runs through a script world of the shell's own
+    // (HostLine::WebkitScriptWorld): the script that runs there, before any of `page_scripts`.
+    std::string host_world_script;
     // The spec's data folder; when none, the backend uses its per-user data folder joined with
     // the application identifier.
     std::optional<std::string> data_directory;
@@ -188,10 +191,14 @@ public:
 // WebKitGTK at N://localhost/.
 enum class SchemeUrlForm { LocalhostSubdomain, SchemeOfItsOwn };
 
-// What the page script must know of a backend's web view: its line to the host (one of the page
-// scripts of vornex/page_scripts.hpp) and the form of the shell's scheme URLs.
+// How the page's messages reach the host: WebView2's chrome.webview messages, or events of the
+// document that a script in the shell's own WebKit script world forwards to a message handler.
+enum class HostLine { Webview2Messages, WebkitScriptWorld };
+
+// What the page script must know of a backend's web view: its line to the host (the bridge picks
+// the script that drives it) and the form of the shell's scheme URLs.
 struct WebviewGlue {
-    std::string_view host_script;
+    HostLine host_line = HostLine::Webview2Messages;
     SchemeUrlForm scheme_urls = SchemeUrlForm::LocalhostSubdomain;
 };
 

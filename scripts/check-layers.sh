@@ -50,5 +50,10 @@ for file in $(git ls-files "${!rank[@]}" | grep -E '\.(cpp|hpp|inc|h)$'); do
             failed=1
         fi
     done < <(sed -nE 's/^\s*#\s*include\s*"([^"]+)".*/\1/p' "$file")
+    # The page scripts are the bridge's: a backend runs what it is given in its WebviewSetup.
+    if [[ "$own_folder" == backends ]] && grep -qE '^\s*#\s*include\s*"vornex/page_scripts\.hpp"' "$file"; then
+        echo "$file: a backend includes the page scripts; it runs those its WebviewSetup carries"
+        failed=1
+    fi
 done
 exit $failed

@@ -89,6 +89,7 @@ WebviewSetup Shell::webview_setup(const WindowSpec& spec) const {
     setup.user_agent = spec.user_agent;
     setup.background_color = spec.background_color;
     setup.page_scripts = page_scripts(setup.label);
+    setup.host_world_script = host_world_script(platform_.webview_glue().host_line);
     return setup;
 }
 

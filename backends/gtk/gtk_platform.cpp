@@ -3,7 +3,6 @@
 #include "platform/desktop_platform.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/window_errors.hpp"
-#include "vornex/page_scripts.hpp"
 
 #include <cmath>
 
@@ -120,7 +119,7 @@ GtkPlatform::GtkPlatform() = default;
 
 // WebKitGTK serves a custom scheme under its own name and hands the page a script message handler.
 WebviewGlue GtkPlatform::webview_glue() const {
-    return {page_scripts::ipc_webkit, SchemeUrlForm::SchemeOfItsOwn};
+    return {HostLine::WebkitScriptWorld, SchemeUrlForm::SchemeOfItsOwn};
 }
 
 GtkPlatform::~GtkPlatform() {

@@ -10,7 +10,6 @@
 #include "support/json.hpp"
 #include "support/limits.hpp"
 #include "vornex/names.hpp"
-#include "vornex/page_scripts.hpp"
 
 namespace vornex::gtk {
 namespace {
@@ -255,7 +254,7 @@ void GtkPlatform::create_webview(const WebviewSetup& setup, NativeWindow& w) {
     // comes first, so that it listens before the page can post.
     w.content = webkit_user_content_manager_new();
     WebKitUserScript* world_script = webkit_user_script_new_for_world(
-        std::string(page_scripts::ipc_webkit_world).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        setup.host_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world.c_str(), nullptr, nullptr);
     webkit_user_content_manager_add_script(w.content, world_script);
     webkit_user_script_unref(world_script);

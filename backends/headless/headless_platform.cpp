@@ -2,7 +2,6 @@
 
 #include "platform/main_thread.hpp"
 #include "platform/window_errors.hpp"
-#include "vornex/page_scripts.hpp"
 
 #include <cmath>
 
@@ -46,7 +45,7 @@ std::map<SystemFolder, WindowResult<std::string>> default_folders() {
 
 // The simulated web view is a WebView2 one, as the simulated system is Windows.
 WebviewGlue HeadlessPlatform::webview_glue() const {
-    return {page_scripts::ipc_webview2, SchemeUrlForm::LocalhostSubdomain};
+    return {HostLine::Webview2Messages, SchemeUrlForm::LocalhostSubdomain};
 }
 
 HeadlessPlatform::HeadlessPlatform()

@@ -10,7 +10,6 @@
 #include "platform/desktop_platform.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/window_errors.hpp"
-#include "vornex/page_scripts.hpp"
 
 namespace vornex {
 
@@ -109,7 +108,7 @@ Win32Platform::Win32Platform(WebviewFactory webviews) : webviews_(std::move(webv
 // WebView2 serves the shell's schemes as http(s)://<scheme>.localhost and gives the page
 // window.chrome.webview.postMessage.
 WebviewGlue Win32Platform::webview_glue() const {
-    return {page_scripts::ipc_webview2, SchemeUrlForm::LocalhostSubdomain};
+    return {HostLine::Webview2Messages, SchemeUrlForm::LocalhostSubdomain};
 }
 
 Win32Platform::~Win32Platform() {

@@ -18,7 +18,7 @@ std::string_view path_script(PathStyle style) {
 }
 
 PageScriptInputs inputs(std::string_view os, PathStyle style,
-                        WebviewGlue glue = {page_scripts::ipc_webview2, SchemeUrlForm::LocalhostSubdomain}) {
+                        WebviewGlue glue = {HostLine::Webview2Messages, SchemeUrlForm::LocalhostSubdomain}) {
     PageScriptInputs in;
     in.os_name = os;
     in.glue = glue;
@@ -64,13 +64,13 @@ const std::vector<Glue>& every_glue() {
     static const std::vector<Glue> glues = {
         {"windows",
          PathStyle::Windows,
-         {page_scripts::ipc_webview2, SchemeUrlForm::LocalhostSubdomain},
+         {HostLine::Webview2Messages, SchemeUrlForm::LocalhostSubdomain},
          "window.chrome.webview.postMessage",
          "http://{protocol}.localhost/",
          R"(sep: JSON.parse('"\\\\"'), delimiter: JSON.parse('";"'))"},
         {"linux",
          PathStyle::Posix,
-         {page_scripts::ipc_webkit, SchemeUrlForm::SchemeOfItsOwn},
+         {HostLine::WebkitScriptWorld, SchemeUrlForm::SchemeOfItsOwn},
          // The page hands its messages to the shell's own script world as events of its document.
          webkit_message_event,
          "{protocol}://localhost/",
