@@ -1,7 +1,5 @@
 #include "commands/webview_commands.hpp"
 
-#include <algorithm>
-
 #include "platform/main_thread.hpp"
 
 namespace vornex {
@@ -41,10 +39,7 @@ std::expected<std::string, std::string> target_webview(const WindowRegistry& win
     auto label = call.args().optional<std::string>("label");
     if (!label) return std::unexpected(label.error());
     if (!*label || (*label)->empty()) return call.webview_label;
-    const auto webviews = windows.webviews();
-    if (std::ranges::none_of(webviews, [&](const WebviewEntry& entry) { return entry.label == **label; }))
-        return std::unexpected(std::string(webview_not_found));
-    return std::move(**label);
+    return windows.find_webview(**label);
 }
 
 CommandNamespace webview_namespace(WebviewServices services) {

@@ -12,7 +12,6 @@
 namespace vornex {
 
 inline constexpr std::string_view webview_namespace_name = "webview";
-inline constexpr std::string_view webview_not_found = "webview not found";
 
 // {"window_label": ..., "label": ...}: the one snake-case record on the wire.
 Json to_json(const WebviewEntry& entry);

@@ -97,8 +97,7 @@ std::expected<std::string, std::string> target_window(const WindowRegistry& wind
     auto label = call.args().optional<std::string>("label");
     if (!label) return std::unexpected(label.error());
     if (!*label || (*label)->empty()) return call.window_label;
-    if (!windows.has_window(**label)) return std::unexpected(std::string(window_not_found));
-    return std::move(**label);
+    return windows.find_window(**label);
 }
 
 std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& monitors, double x, double y) {

@@ -15,7 +15,6 @@
 namespace vornex {
 
 inline constexpr std::string_view window_namespace_name = "window";
-inline constexpr std::string_view window_not_found = "window not found";
 
 // The window a call is about: the one named by its "label", or the caller's own window when the
 // label is absent, null or empty.

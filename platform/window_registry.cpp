@@ -34,6 +34,16 @@ std::optional<std::string> WindowRegistry::window_of(std::string_view webview) c
     return std::nullopt;
 }
 
+std::expected<std::string, std::string> WindowRegistry::find_window(std::string_view label) const {
+    if (!has_window(label)) return std::unexpected(std::string(window_not_found));
+    return std::string(label);
+}
+
+std::expected<std::string, std::string> WindowRegistry::find_webview(std::string_view label) const {
+    if (!window_of(label)) return std::unexpected(std::string(webview_not_found));
+    return std::string(label);
+}
+
 std::shared_ptr<ResourceTable> WindowRegistry::webview_resources(std::string_view webview) const {
     std::lock_guard guard(lock_);
     auto it = webview_tables_.find(webview);

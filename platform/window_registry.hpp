@@ -2,6 +2,7 @@
 // The open windows and web views, and the resource tables that live as long as they do: one per
 // web view, one per window, one for the application. Any thread.
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,10 @@
 #include "support/url/url.hpp"
 
 namespace vornex {
+
+// What a command answers when the window or web view it names is not open.
+inline constexpr std::string_view window_not_found = "window not found";
+inline constexpr std::string_view webview_not_found = "webview not found";
 
 struct WebviewEntry {
     std::string label;
@@ -40,6 +45,10 @@ public:
     std::vector<std::string> webview_labels() const;
     bool has_window(std::string_view label) const;
     std::optional<std::string> window_of(std::string_view webview) const;
+    // `label` when that window (web view) is open, else the failure `window_not_found`
+    // (`webview_not_found`).
+    std::expected<std::string, std::string> find_window(std::string_view label) const;
+    std::expected<std::string, std::string> find_webview(std::string_view label) const;
 
     // A label the registry does not know (any more) gets an empty table that lives only while the
     // caller holds it.

@@ -73,9 +73,9 @@ std::int32_t to_pixel(double value) {
 
 // The named window, or the caller's when none is named; nothing when no window has that label.
 std::optional<std::string> chosen_window(const MenuCall& mc, const std::optional<std::string>& label) {
-    std::string chosen = label.value_or(mc.call.window_label);
-    if (!mc.menus.services().windows.has_window(chosen)) return std::nullopt;
-    return chosen;
+    auto chosen = mc.menus.services().windows.find_window(label.value_or(mc.call.window_label));
+    if (!chosen) return std::nullopt;
+    return std::move(*chosen);
 }
 
 // The menu the platform answered as replaced, filed for the page.
