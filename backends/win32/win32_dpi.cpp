@@ -2,6 +2,8 @@
 
 #include <shellscalingapi.h>
 
+#include "backends/win32/win32_handle.hpp"
+
 namespace vornex::win32 {
 namespace {
 
@@ -73,9 +75,8 @@ UINT dpi_of_monitor(HMONITOR monitor) {
     UINT y = 0;
     if (for_monitor && monitor && SUCCEEDED(for_monitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) && x) return x;
     // Older systems: one DPI for the whole screen.
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
-    if (screen) ReleaseDC(nullptr, screen);
+    const auto screen = screen_dc();
+    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
     return dpi > 0 ? static_cast<UINT>(dpi) : default_dpi;
 }
 

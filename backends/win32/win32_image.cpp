@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "backends/win32/win32_handle.hpp"
+
 namespace vornex::win32 {
 
 HBITMAP bitmap_from_rgba(const RgbaImage& image, bool premultiply) {
@@ -19,10 +21,8 @@ HBITMAP bitmap_from_rgba(const RgbaImage& image, bool premultiply) {
     header.bV5BlueMask = 0x000000FF;
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
     HBITMAP bitmap =
-        CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
+        CreateDIBSection(screen_dc().get(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap) return nullptr;
     auto* out = static_cast<std::uint8_t*>(bits);
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -40,18 +40,15 @@ HBITMAP bitmap_from_rgba(const RgbaImage& image, bool premultiply) {
 }
 
 HICON icon_from_rgba(const RgbaImage& image) {
-    HBITMAP colour = bitmap_from_rgba(image, false);
+    const UniqueBitmap colour(bitmap_from_rgba(image, false));
     if (!colour) return nullptr;
     // The mask is ignored for 32-bit colour with alpha, but an icon must have one.
-    HBITMAP mask = CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr);
+    const UniqueBitmap mask(CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr));
     ICONINFO info{};
     info.fIcon = TRUE;
-    info.hbmColor = colour;
-    info.hbmMask = mask;
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(colour);
-    DeleteObject(mask);
-    return icon;
+    info.hbmColor = colour.get();
+    info.hbmMask = mask.get();
+    return CreateIconIndirect(&info);  // copies both bitmaps
 }
 
 }  // namespace vornex::win32

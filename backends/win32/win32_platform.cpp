@@ -122,7 +122,7 @@ Win32Platform::~Win32Platform() {
             SetWindowLongPtrW(window->hwnd, GWLP_USERDATA, 0);
             DestroyWindow(window->hwnd);  // destroys its menu bar too
         }
-        if (window->icon) DestroyIcon(window->icon);
+        window->icon.reset();
     }
     if (ole_ready_) OleUninitialize();
 }
@@ -194,16 +194,16 @@ WindowResult<void> Win32Platform::create_window(const WindowSetup& spec, const W
     if (!w.hwnd) return std::unexpected(os_error_message(GetLastError()));
     if (!spec.closable) EnableMenuItem(GetSystemMenu(w.hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
 
-    w.icon = icon_from_rgba(icon);
+    w.icon.reset(icon_from_rgba(icon));
     if (w.icon) {
-        SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(w.icon));
-        SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w.icon));
+        SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(w.icon.get()));
+        SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w.icon.get()));
     }
 
     if (auto attached = w.webview->attach(w.hwnd); !attached) {
         SetWindowLongPtrW(w.hwnd, GWLP_USERDATA, 0);
         DestroyWindow(w.hwnd);
-        if (w.icon) DestroyIcon(w.icon);
+        w.icon.reset();
         return attached;
     }
     RECT client{};
@@ -283,7 +283,7 @@ void Win32Platform::forget_window(HWND hwnd) {
     for (auto it = windows_.begin(); it != windows_.end(); ++it) {
         if (it->second->hwnd != hwnd) continue;
         revoke_drop_target(hwnd, it->second->drop_target);
-        if (it->second->icon) DestroyIcon(it->second->icon);
+        it->second->icon.reset();
         // The system destroys the menu bar with its window; what the items carry is ours.
         release_menu_bar(*it->second);
         menu_bars_.forget(it->first);

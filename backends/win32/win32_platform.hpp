@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "backends/win32/win32_handle.hpp"
 #include "platform/menu_bars.hpp"
 #include "platform/platform.hpp"
 #include "platform/task_queue.hpp"
@@ -72,7 +73,7 @@ struct NativeWindow {
     std::string webview_label;
     HWND hwnd = nullptr;
     std::unique_ptr<WebviewHost> webview;
-    HICON icon = nullptr;
+    UniqueIcon icon;
     PixelSize min_client_logical;                 // the smallest client area, logical pixels
     std::optional<PixelSize> max_client_logical;  // the largest, when limited
     std::optional<Theme> fixed_theme;
