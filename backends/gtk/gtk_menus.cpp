@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "backends/gtk/gtk_platform.hpp"
+#include "backends/gtk/gtk_ref.hpp"
 #include "platform/menu_model.hpp"
 #include "platform/window_errors.hpp"
 
@@ -98,13 +99,11 @@ constexpr std::array<std::pair<std::string_view, const char*>, 20> native_icons{
 
 GdkPixbuf* pixbuf_of(const Image& image, int side) {
     if (!check_rgba_length(image) || image.width() == 0 || image.height() == 0) return nullptr;
-    GBytes* bytes = g_bytes_new(image.rgba().data(), image.rgba().size());
-    GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width()),
-                                                static_cast<int>(image.height()), static_cast<int>(image.width() * 4));
-    g_bytes_unref(bytes);
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, side, side, GDK_INTERP_BILINEAR);
-    g_object_unref(full);
-    return scaled;
+    const GBytesRef bytes(g_bytes_new(image.rgba().data(), image.rgba().size()));
+    const GRef<GdkPixbuf> full(
+        gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width()),
+                                  static_cast<int>(image.height()), static_cast<int>(image.width() * 4)));
+    return gdk_pixbuf_scale_simple(full.get(), side, side, GDK_INTERP_BILINEAR);
 }
 
 GtkWidget* icon_widget(const MenuIcon& icon) {
@@ -114,11 +113,9 @@ GtkWidget* icon_widget(const MenuIcon& icon) {
         return nullptr;
     }
     const auto& image = std::get<std::shared_ptr<const Image>>(icon);
-    GdkPixbuf* pixbuf = image ? pixbuf_of(*image, 16) : nullptr;
+    const GRef<GdkPixbuf> pixbuf(image ? pixbuf_of(*image, 16) : nullptr);
     if (!pixbuf) return nullptr;
-    GtkWidget* widget = gtk_image_new_from_pixbuf(pixbuf);
-    g_object_unref(pixbuf);
-    return widget;
+    return gtk_image_new_from_pixbuf(pixbuf.get());
 }
 
 // The key a predefined editing item shows; the web view handles the key itself.
@@ -157,10 +154,8 @@ void show_about(GtkWindow* parent, const AboutMetadata& about) {
         authors.push_back(nullptr);
         gtk_about_dialog_set_authors(dialog, authors.data());
     }
-    if (GdkPixbuf* logo = about.icon ? pixbuf_of(*about.icon, 64) : nullptr) {
-        gtk_about_dialog_set_logo(dialog, logo);
-        g_object_unref(logo);
-    }
+    if (const GRef<GdkPixbuf> logo(about.icon ? pixbuf_of(*about.icon, 64) : nullptr); logo)
+        gtk_about_dialog_set_logo(dialog, logo.get());
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(GTK_WIDGET(dialog));
 }

@@ -1,5 +1,6 @@
 #include "backends/gtk/gtk_platform.hpp"
 
+#include "backends/gtk/gtk_ref.hpp"
 #include "platform/desktop_platform.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/window_errors.hpp"
@@ -74,12 +75,11 @@ void apply_geometry_hints(GtkWindow* window, const WindowSetup& spec) {
 
 void apply_icon(GtkWindow* window, const RgbaImage& icon) {
     if (icon.width == 0 || icon.height == 0 || icon.rgba.size() < std::size_t{icon.width} * icon.height * 4) return;
-    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-    gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
-    g_bytes_unref(pixels);
+    const GBytesRef pixels(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+    const GRef<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                           static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                                           static_cast<int>(icon.width * 4)));
+    gtk_window_set_icon(window, pixbuf.get());
 }
 
 // GTK 3 has no per-button switches: the window manager hints carry what the spec disables.

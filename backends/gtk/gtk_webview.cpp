@@ -6,6 +6,7 @@
 
 #include "backends/gtk/gtk_body_stream.hpp"
 #include "backends/gtk/gtk_platform.hpp"
+#include "backends/gtk/gtk_ref.hpp"
 #include "platform/main_thread.hpp"
 #include "support/json.hpp"
 #include "support/limits.hpp"
@@ -13,6 +14,8 @@
 
 namespace vornex::gtk {
 namespace {
+
+using UserScriptRef = GOwned<WebKitUserScript, &webkit_user_script_unref>;
 
 constexpr const char* ipc_scheme = "ipc";
 constexpr const char* ipc_message_handler = "ipc";
@@ -40,11 +43,11 @@ struct PendingRequest {
 
 // Reads the body up to the limit of a call body; past it, nothing is kept.
 void read_body(WebKitURISchemeRequest* request, SchemeRequest& into) {
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    const GRef<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
     if (!stream) return;
     std::array<std::uint8_t, 64 * 1024> chunk;
     while (true) {
-        gssize n = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
+        gssize n = g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, nullptr);
         if (n <= 0) break;
         if (into.body.size() + static_cast<std::size_t>(n) > limits::request_body_bytes) {
             into.body = Bytes();
@@ -53,7 +56,6 @@ void read_body(WebKitURISchemeRequest* request, SchemeRequest& into) {
         }
         into.body.insert(into.body.end(), chunk.begin(), chunk.begin() + n);
     }
-    g_object_unref(stream);
 }
 
 HttpHeaders read_headers(WebKitURISchemeRequest* request) {
@@ -69,25 +71,23 @@ HttpHeaders read_headers(WebKitURISchemeRequest* request) {
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
     if (response.connection_failed) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "connection refused");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        const GErrorRef error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "connection refused"));
+        webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
     const auto length = static_cast<gint64>(response.body.size());
-    GInputStream* stream = body_stream(std::move(response.body));
-    WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, length);
-    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+    const GRef<GInputStream> stream(body_stream(std::move(response.body)));
+    const GRef<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     // WebKit takes the MIME type from the content type, and the page reads the header list.
     for (const auto& [name, value] : response.headers.entries()) {
-        if (iequals_ascii(name, content_type_header)) webkit_uri_scheme_response_set_content_type(reply, value.c_str());
+        if (iequals_ascii(name, content_type_header))
+            webkit_uri_scheme_response_set_content_type(reply.get(), value.c_str());
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
-    webkit_uri_scheme_response_set_http_headers(reply, headers);
-    webkit_uri_scheme_request_finish_with_response(request, reply);
-    g_object_unref(reply);
-    g_object_unref(stream);
+    webkit_uri_scheme_response_set_http_headers(reply.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -244,36 +244,32 @@ WebKitWebContext* GtkPlatform::context_for(const WebviewSetup& setup) {
 }
 
 void GtkPlatform::create_webview(const WebviewSetup& setup, NativeWindow& w) {
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, setup.devtools);
-    webkit_settings_set_enable_javascript(settings, setup.javascript);
-    webkit_settings_set_media_playback_requires_user_gesture(settings, !setup.autoplay);
-    if (setup.user_agent) webkit_settings_set_user_agent(settings, setup.user_agent->c_str());
+    const GRef<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_enable_developer_extras(settings.get(), setup.devtools);
+    webkit_settings_set_enable_javascript(settings.get(), setup.javascript);
+    webkit_settings_set_media_playback_requires_user_gesture(settings.get(), !setup.autoplay);
+    if (setup.user_agent) webkit_settings_set_user_agent(settings.get(), setup.user_agent->c_str());
 
     // Scripts run in the top document only; child frames get no bridge. The shell's own world
     // comes first, so that it listens before the page can post.
     w.content = webkit_user_content_manager_new();
-    WebKitUserScript* world_script = webkit_user_script_new_for_world(
+    const UserScriptRef world_script(webkit_user_script_new_for_world(
         setup.host_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world.c_str(), nullptr, nullptr);
-    webkit_user_content_manager_add_script(w.content, world_script);
-    webkit_user_script_unref(world_script);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world.c_str(), nullptr, nullptr));
+    webkit_user_content_manager_add_script(w.content, world_script.get());
     for (const auto& source : setup.page_scripts) {
-        WebKitUserScript* script =
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(w.content, script);
-        webkit_user_script_unref(script);
+        const UserScriptRef script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                          nullptr));
+        webkit_user_content_manager_add_script(w.content, script.get());
     }
     connect_post_messages(w);
 
-    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
-        "autoplay", setup.autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
-    w.webview =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(setup), "settings", settings,
-                                     "user-content-manager", w.content, "website-policies", policies, nullptr));
-    g_object_unref(policies);
-    g_object_unref(settings);
+    const GRef<WebKitWebsitePolicies> policies(webkit_website_policies_new_with_policies(
+        "autoplay", setup.autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
+    w.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(setup), "settings",
+                                             settings.get(), "user-content-manager", w.content, "website-policies",
+                                             policies.get(), nullptr));
     if (setup.zoom_hotkeys) g_signal_connect(w.webview, "key-press-event", G_CALLBACK(on_zoom_key), nullptr);
     connect_document_signals(w);
     connect_developer_extras(w, setup);
