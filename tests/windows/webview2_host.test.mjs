@@ -110,11 +110,13 @@ describe('the WebView2 host under Wine', { skip }, () => {
   });
 
   // The host only carries the core's decisions out: a call's token guards the scripts that answer
-  // it, and a wrong key's request is still completed, with an answer the page cannot read.
+  // it, and a wrong key's request is still completed, with an answer the page cannot read. The
+  // body is read once the key is admitted, and a wrong key's body is never read at all.
   test('answers carry the caller\'s document token; a wrong key still ends its request', async (t) => {
     const session = await launch(t);
     try {
       const token = '0123456789abcdef0123456789abcdef';
+      const body = JSON.stringify({ event: 'w', target: { kind: 'Any' }, handler: 9 });
       const call = (key, extraHeaders) =>
         session.driver.send({
           op: 'request',
@@ -127,16 +129,18 @@ describe('the WebView2 host under Wine', { skip }, () => {
             [names.invoke_key_header]: key,
             ...extraHeaders,
           },
-          body: JSON.stringify({ event: 'w', target: { kind: 'Any' }, handler: 9 }),
+          body,
         });
       const listened = await call(session.invokeKey, { [names.document_header]: token });
       assert.equal(listened.status, 200, JSON.stringify(listened));
+      assert.equal(listened.request_body_read, body.length);
       const guard = `if (window['${names.internals_object}'].${names.document_check}('${token}')) {`;
       assert.ok(listened.evaluated.length > 0 && listened.evaluated.every(({ script }) => script.startsWith(guard)),
         JSON.stringify(listened.evaluated));
 
       const dropped = await call('wrongwrongwrongwrong', {});
       assert.equal(dropped.status, 403, JSON.stringify(dropped));
+      assert.equal(dropped.request_body_read, 0, 'a wrong key\'s body is left unread');
       assert.equal(dropped.headers['Access-Control-Allow-Origin'], undefined);
       assert.equal(dropped.body ?? '', '');
       assert.deepEqual(dropped.evaluated, []);

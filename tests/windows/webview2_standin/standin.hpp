@@ -130,6 +130,7 @@ struct PageResponse {
 struct RequestOutcome {
     bool intercepted = false;  // some filter matched and a handler saw it
     std::optional<PageResponse> response;
+    std::uint64_t request_body_read = 0;  // bytes of the page's body the host read before answering
 };
 
 // Raises WebResourceRequested as a page's request would. `raised` runs once the handlers returned

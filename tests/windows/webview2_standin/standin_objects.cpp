@@ -411,7 +411,16 @@ struct Pending {
     bool answered = false;   // `done` ran
     ComRef<ICoreWebView2WebResourceResponse> response;
     std::function<void(RequestOutcome)> done;
+    ComRef<IStream> request_body;  // the page's body as handed to the host, to see how far it was read
 };
+
+// How far the host read the page's body: the stream's position, which only Read moves forward.
+std::uint64_t body_read(const Pending& pending) {
+    if (!pending.request_body) return 0;
+    LARGE_INTEGER zero{};
+    ULARGE_INTEGER position{};
+    return SUCCEEDED(pending.request_body->Seek(zero, STREAM_SEEK_CUR, &position)) ? position.QuadPart : 0;
+}
 
 // The request goes on to the network.
 void continue_to_network(const Json& request) {
@@ -478,6 +487,7 @@ void answer(const std::shared_ptr<Pending>& pending) {
     pending->answered = true;
     RequestOutcome outcome;
     outcome.intercepted = true;
+    outcome.request_body_read = body_read(*pending);
     if (auto& response = pending->response) {
         PageResponse out;
         response->get_StatusCode(&out.status);
@@ -1068,11 +1078,12 @@ void WebView::raise_request(PageRequest request, bool discard_body, unsigned set
         content = ComRef<IStream>::adopt(SHCreateMemStream(request.body.data(), UINT(request.body.size())));
     }
     auto made = ComRef<ICoreWebView2WebResourceRequest>::adopt(
-        new Request(request.url, request.method, std::move(request.headers), std::move(content)));
+        new Request(request.url, request.method, std::move(request.headers), content));
     auto pending = std::make_shared<Pending>();
     pending->request = std::move(record);
     pending->discard_body = discard_body;
     pending->done = std::move(done);
+    pending->request_body = content;
     auto args =
         ComRef<ICoreWebView2WebResourceRequestedEventArgs>::adopt(new RequestedArgs(made, request.context, pending));
     for (auto& handler : requested_.handlers()) handler->Invoke(this, args.get());
