@@ -183,10 +183,19 @@ export function invokeKeyOf(scripts) {
 // runtime showed it without its Origin or body) goes by post-message, as the page script sends it,
 // and its answer comes back in the shape of a scheme reply.
 export async function schemeRequest(session, command, payload = {}, extra = {}) {
+  const callback = session.nextCallback;
+  const reply = await schemeRequestOnce(session, command, payload, extra);
+  if (reply.headers?.[names.response_header] !== 'resend') return reply;
+  const raw = payload instanceof Uint8Array;
+  return postedCall(session, { cmd: command, callback, error: callback + 1, payload: raw ? Array.from(payload) : payload });
+}
+
+// The scheme request alone, whatever it is answered.
+export function schemeRequestOnce(session, command, payload = {}, extra = {}) {
   const raw = payload instanceof Uint8Array;
   const callback = session.nextCallback++;
   const error = session.nextCallback++;
-  const reply = await session.driver.send({
+  return session.driver.send({
     op: 'request',
     url: `${schemeOrigin}/${encodeURIComponent(command)}`,
     headers: {
@@ -199,8 +208,6 @@ export async function schemeRequest(session, command, payload = {}, extra = {}) 
     ...(raw ? { body_base64: Buffer.from(payload).toString('base64') } : { body: JSON.stringify(payload) }),
     ...extra,
   });
-  if (reply.headers?.[names.response_header] !== 'resend') return reply;
-  return postedCall(session, { cmd: command, callback, error, payload: raw ? Array.from(payload) : payload });
 }
 
 // A call sent through the host message channel; the scripts that answer it run against a stand-in

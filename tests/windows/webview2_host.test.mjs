@@ -7,7 +7,16 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 import vm from 'node:vm';
 
-import { appOrigin, Driver, invokeKeyOf, names, schemeOrigin, schemeRequest, shellKind } from '../driver/driver.mjs';
+import {
+  appOrigin,
+  Driver,
+  invokeKeyOf,
+  names,
+  schemeOrigin,
+  schemeRequest,
+  schemeRequestOnce,
+  shellKind,
+} from '../driver/driver.mjs';
 
 const skip = shellKind !== 'wine' && 'needs VORNEX_WINE_SHELL (vornex.exe under Wine with the stand-in runtime)';
 
@@ -86,7 +95,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
       runtime.filters.map((f) => f.uri).sort(),
       ['http://ipc.localhost/*', 'http://vornex.localhost/*', 'https://ipc.localhost/*', 'https://vornex.localhost/*'],
     );
-    assert.ok(runtime.filters.every((f) => f.context === 0));
+    assert.ok(runtime.filters.every((f) => f.context === 0 && f.source_kinds === 7), JSON.stringify(runtime.filters));
     const { bounds, parent_client: client, visible } = runtime.controller;
     assert.deepEqual(bounds, client, 'the web view covers the client area');
     assert.ok(client[2] > 0 && client[3] > 0);
@@ -94,6 +103,30 @@ describe('the WebView2 host under Wine', { skip }, () => {
     assert.deepEqual(runtime.faults, []);
     assert.deepEqual(exit, { code: 0, signal: null });
   });
+
+  // The plain filter misses workers' requests, which then reach the network: where the web view
+  // has the filter with source kinds, every filter names the document and both kinds of worker; an
+  // older one gets the plain filters, and calls go through them all the same.
+  for (const { webview, sourceKinds } of [
+    { webview: '22', sourceKinds: 0x1 | 0x2 | 0x4 },
+    { webview: '2', sourceKinds: null },
+  ]) {
+    test(`the request filters on a runtime whose web view goes up to ICoreWebView2_${webview}`, async (t) => {
+      const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_WEBVIEW: webview } });
+      const session = { driver, invokeKey: invokeKeyOf((await driver.send({ op: 'scripts' })).scripts), nextCallback: 1 };
+      try {
+        const { filters, calls } = await driver.send({ op: 'runtime' });
+        assert.equal(filters.length, 4, JSON.stringify(filters));
+        assert.deepEqual(filters.map((f) => f.source_kinds), Array(4).fill(sourceKinds), JSON.stringify(filters));
+        const plain = calls['ICoreWebView2::AddWebResourceRequestedFilter'] ?? 0;
+        assert.equal(plain, sourceKinds === null ? 4 : 0, 'the plain filter only where there is no other');
+        const named = await schemeRequest(session, 'plugin:app|name');
+        assert.equal(named.status, 200, JSON.stringify(named));
+      } finally {
+        assert.deepEqual(await driver.close(), { code: 0, signal: null });
+      }
+    });
+  }
 
   test('a reply computed on a worker thread reaches the page', async (t) => {
     const session = await launch(t);
@@ -227,7 +260,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
       const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_HIDES: hides } });
       const session = { driver, invokeKey: invokeKeyOf((await driver.send({ op: 'scripts' })).scripts), nextCallback: 1 };
       try {
-        const refused = await schemeRequest(session, 'plugin:app|name');
+        const refused = await schemeRequestOnce(session, 'plugin:app|name');
         assert.equal(refused.intercepted, true);
         assert.equal(refused.status, 400, JSON.stringify(refused));
         assert.equal(refused.headers[names.response_header], 'resend');
