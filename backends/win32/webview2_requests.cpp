@@ -42,8 +42,7 @@ RequestRoute route_request(const SchemeRequest& request) {
     // The page script sends every call with its Origin and a body; only the runtime drops them.
     // A body still to be read is there.
     const bool has_body = !request.body.empty() || request.body_over_limit || request.read_body;
-    if (!request.headers.get("Origin") || !has_body)
-        return RequestRoute::Incomplete;
+    if (!request.headers.get("Origin") || !has_body) return RequestRoute::Incomplete;
     return RequestRoute::Shell;
 }
 

@@ -937,7 +937,8 @@ public:
         auto it = std::find(filters.begin(), filters.end(), std::pair(narrow(uri), int(context)));
         if (it == filters.end()) return E_INVALIDARG;
         auto& sources = runtime().filter_sources;
-        if (std::size_t at = std::size_t(it - filters.begin()); at < sources.size()) sources.erase(sources.begin() + long(at));
+        if (std::size_t at = std::size_t(it - filters.begin()); at < sources.size())
+            sources.erase(sources.begin() + long(at));
         filters.erase(it);
         return S_OK;
     }
@@ -1028,11 +1029,10 @@ public:
     STANDIN_STUB(get_FrameId, Untyped)
     STANDIN_STUB(ExecuteScriptWithResult, Untyped)
 
-
     // ICoreWebView2_22: filters that also see workers, with the source kinds recorded.
-    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
-        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
+    HRESULT STDMETHODCALLTYPE
+    AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                                        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
         call("AddWebResourceRequestedFilterWithRequestSourceKinds");
         if (!uri) return E_POINTER;
         if (kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE) return E_INVALIDARG;
@@ -1548,7 +1548,8 @@ Json describe() {
     for (std::size_t i = 0; i < rt.filters.size(); ++i) {
         const auto& [uri, context] = rt.filters[i];
         auto sources = i < rt.filter_sources.size() ? rt.filter_sources[i] : std::nullopt;
-        out["filters"].push_back({{"uri", uri}, {"context", context}, {"source_kinds", sources ? Json(*sources) : Json()}});
+        out["filters"].push_back(
+            {{"uri", uri}, {"context", context}, {"source_kinds", sources ? Json(*sources) : Json()}});
     }
     out["navigations"] = Json::array();
     for (const auto& navigation : rt.navigations) {
