@@ -288,8 +288,9 @@ public:
     }
 
     // Brings the entries of `menu`, which lists the children of `parent`, in line with them: the
-    // run between the entries that stayed at either end is taken out and built again.
-    void update_list(HMENU menu, const MenuNode& parent) {
+    // run between the entries that stayed at either end is taken out and built again. Answers
+    // whether any entry changed.
+    bool update_list(HMENU menu, const MenuNode& parent) {
         auto& old = shown_->entries[menu];
         const auto now = parent.children();
         const bool is_bar = menu == shown_->bar;
@@ -305,17 +306,22 @@ public:
             DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
             old.erase(old.begin() + static_cast<std::ptrdiff_t>(i));
         }
+        const bool removed = old.size() - tail > head;
         std::size_t at = head;
         for (std::size_t i = head; i < now.size() - tail; ++i)
             if (insert(menu, at, now[i], is_bar)) ++at;
+        return removed || at > head;
     }
 
     // Shows the node's own state (label, shortcut, availability, mark, icon) in every entry of
-    // `menu` that stands for it.
-    void update_entries(HMENU menu, const MenuNode& node) {
+    // `menu` that stands for it. Answers whether any entry looks different now.
+    bool update_entries(HMENU menu, const MenuNode& node) {
         const auto& entries = shown_->entries[menu];
+        bool changed = false;
         for (std::size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].get() == &node) update_entry(menu, static_cast<UINT>(i), node, menu == shown_->bar);
+            if (entries[i].get() == &node)
+                changed = update_entry(menu, static_cast<UINT>(i), node, menu == shown_->bar) || changed;
+        return changed;
     }
 
 private:
@@ -350,12 +356,26 @@ private:
         return icon ? icon_bitmap(*icon, icon_side_) : nullptr;
     }
 
-    void update_entry(HMENU menu, UINT position, const MenuNode& node, bool in_bar) {
-        if (is_separator(node)) return;
+    // A submenu's entry is told of every change to its children: one whose label and state are
+    // as shown is left alone, so that the bar is not drawn again for nothing.
+    bool update_entry(HMENU menu, UINT position, const MenuNode& node, bool in_bar) {
+        if (is_separator(node)) return false;
         MENUITEMINFOW info{};
         info.cbSize = sizeof info;
         std::wstring text;
         describe(info, text, node, in_bar);
+        if (node.kind() != MenuKind::Icon) {
+            std::wstring shown(text.size() + 1, L'\0');
+            MENUITEMINFOW current{};
+            current.cbSize = sizeof current;
+            current.fMask = MIIM_STRING | MIIM_STATE;
+            current.dwTypeData = shown.data();
+            current.cch = static_cast<UINT>(shown.size());
+            if (GetMenuItemInfoW(menu, position, TRUE, &current) && current.cch == text.size() &&
+                shown.compare(0, text.size(), text) == 0 &&
+                (current.fState & (MFS_DISABLED | MFS_CHECKED)) == (info.fState & (MFS_DISABLED | MFS_CHECKED)))
+                return false;
+        }
         HBITMAP old_bitmap = nullptr;
         HBITMAP bitmap = nullptr;
         if (node.kind() == MenuKind::Icon) {
@@ -369,9 +389,10 @@ private:
         }
         if (!SetMenuItemInfoW(menu, position, TRUE, &info)) {
             if (bitmap) DeleteObject(bitmap);
-            return;
+            return false;
         }
         if (old_bitmap) DeleteObject(old_bitmap);
+        return true;
     }
 
     // Builds `node`'s entry at `position` of `menu`; false when the menu took none.
@@ -642,17 +663,20 @@ void Win32Platform::flush_menu_changes() {
             }
             ShownBar& bar = shown->second;
             MenuBuilder builder(menu_commands_, next_menu_command_, w->label, dpi_of_window(w->hwnd), &bar);
-            // Copied: an update takes records out and puts new ones in.
+            // Copied: an update takes records out and puts new ones in. Only a change to the
+            // bar's own entries needs the bar drawn again; a submenu draws itself when it opens.
+            bool in_bar = false;
             if (auto lists = bar.lists.find(node.get()); lists != bar.lists.end())
-                for (HMENU menu : std::vector<HMENU>(lists->second)) builder.update_list(menu, *node);
+                for (HMENU menu : std::vector<HMENU>(lists->second))
+                    in_bar = (builder.update_list(menu, *node) && menu == bar.bar) || in_bar;
             if (auto holders = bar.holders.find(node.get()); holders != bar.holders.end()) {
                 std::vector<HMENU> menus = holders->second;
                 std::ranges::sort(menus);
                 const auto [first, last] = std::ranges::unique(menus);
                 menus.erase(first, last);
-                for (HMENU menu : menus) builder.update_entries(menu, *node);
+                for (HMENU menu : menus) in_bar = (builder.update_entries(menu, *node) && menu == bar.bar) || in_bar;
             }
-            if (std::ranges::find(touched, label) == touched.end()) touched.push_back(label);
+            if (in_bar && std::ranges::find(touched, label) == touched.end()) touched.push_back(label);
         }
     }
     for (const auto& label : touched)

@@ -552,7 +552,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 
-  // One item appended to a submenu of N items, of a menu shown as the window's bar and of one only
+  // One item appended to a submenu of N - 1 items, of a menu shown as the window's bar and of one only
   // held, each append a call of its own; printed per append, shown against held. The figures are
   // for bench/README.md: nothing here is timed against a bound.
   test('menu appends, shown against held', { skip: !benchShell && 'needs VORNEX_WINE_BENCH_SHELL (the benchmark vornex.exe)' }, async (t) => {
@@ -562,14 +562,17 @@ describe('the WebView2 host under Wine', { skip }, () => {
     const call = async (command, payload) => {
       const reply = await schemeRequest(session, command, payload, { settle_ms: 60_000 });
       assert.equal(reply.status, 200, `${command}: ${JSON.stringify(reply)}`);
+      assert.equal(reply.headers[names.response_header], 'ok', `${command}: ${reply.body.slice(0, 300)}`);
       return JSON.parse(reply.body);
     };
-    const appends = Number(process.env.VORNEX_MENU_APPENDS ?? 20);
+    // A menu shows at most 800 entries, the menu and the submenu counted, appends included.
+    const appends = 20;
+    const sizes = [1, 100, 770];
     try {
       const handler = '__CHANNEL__:99999';
       const perAppend = { held: {}, shown: {} };
       for (const shown of [false, true]) {
-        for (const size of [1, 1000, 9000]) {
+        for (const size of sizes) {
           const items = Array.from({ length: size - 1 }, (_, i) => ({ text: `item ${i}` }));
           const [rid] = await call('plugin:menu|new', { kind: 'Menu', options: { items: [{ text: 'Big', items }] }, handler });
           if (shown) await call('plugin:menu|set_as_window_menu', { rid });
@@ -586,7 +589,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
           }
         }
       }
-      for (const size of [1, 1000, 9000]) {
+      for (const size of sizes) {
         const { held, shown } = { held: perAppend.held[size], shown: perAppend.shown[size] };
         t.diagnostic(`N = ${size}: held ${held.toFixed(3)} ms, shown ${shown.toFixed(3)} ms per append, shown / held ${(shown / held).toFixed(2)}`);
       }
