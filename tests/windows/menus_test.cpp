@@ -285,6 +285,38 @@ TEST_F(Win32Menus, MenuChangesUpdateTheShownBarInPlaceOnTheNextTurn) {
     EXPECT_EQ(delegate.activated_items.back(), "zoom");
 }
 
+TEST_F(Win32Menus, SubmenuShownInTwoPlacesChangesInBoth) {
+    ASSERT_TRUE(create_main());
+    auto bar = MenuNode::create(MenuKind::Menu);
+    auto recent = node(MenuKind::Submenu, "recent", "&Recent");
+    auto first = node(MenuKind::Item, "first", "First");
+    ASSERT_TRUE(recent->append(first));
+    auto file = node(MenuKind::Submenu, "file", "&File");
+    ASSERT_TRUE(file->append(recent));
+    ASSERT_TRUE(bar->append(file));
+    ASSERT_TRUE(bar->append(recent));
+    ASSERT_TRUE(platform.set_window_menu("main", bar));
+    const HMENU shown = GetMenu(hwnd());
+    const HMENU places[] = {submenu_at(submenu_at(shown, 0), 0), submenu_at(shown, 1)};
+
+    first->set_text("First Again");
+    platform.menu_changed(first);
+    ASSERT_TRUE(recent->append(node(MenuKind::Item, "second", "Second")));
+    platform.menu_changed(recent);
+    ASSERT_TRUE(recent->remove(*first));
+    platform.menu_changed(recent);
+    pump_messages();
+    for (HMENU place : places) {
+        ASSERT_EQ(GetMenuItemCount(place), 1);
+        EXPECT_EQ(text_at(place, 0), L"Second");
+    }
+    // Each place has a command of its own, and both reach the delegate.
+    const UINT commands[] = {info_at(places[0], 0).wID, info_at(places[1], 0).wID};
+    EXPECT_NE(commands[0], commands[1]);
+    for (UINT command : commands) choose(hwnd(), command);
+    EXPECT_EQ(delegate.activated_items, (std::vector<std::string>{"second", "second"}));
+}
+
 TEST_F(Win32Menus, ApplicationMenuShowsOnWindowsWithoutTheirOwn) {
     ASSERT_TRUE(create_main());
     auto app = MenuNode::create(MenuKind::Menu);
