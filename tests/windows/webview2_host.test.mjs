@@ -588,4 +588,50 @@ describe('the WebView2 host under Wine', { skip }, () => {
       await driver.close();
     }
   });
+
+  // One item appended to a submenu of N - 1 items, of a menu shown as the window's bar and of one only
+  // held, each append a call of its own; printed per append, shown against held. The figures are
+  // for bench/README.md: nothing here is timed against a bound.
+  test('menu appends, shown against held', { skip: !benchShell && 'needs VORNEX_WINE_BENCH_SHELL (the benchmark vornex.exe)' }, async (t) => {
+    const driver = new Driver({ program: benchShell });
+    const { scripts } = await driver.send({ op: 'scripts' });
+    const session = { driver, invokeKey: invokeKeyOf(scripts), nextCallback: 1, origin: 'http://localhost:7006' };
+    const call = async (command, payload) => {
+      const reply = await schemeRequest(session, command, payload, { settle_ms: 60_000 });
+      assert.equal(reply.status, 200, `${command}: ${JSON.stringify(reply)}`);
+      assert.equal(reply.headers[names.response_header], 'ok', `${command}: ${reply.body.slice(0, 300)}`);
+      return JSON.parse(reply.body);
+    };
+    // A menu shows at most 800 entries, the menu and the submenu counted, appends included.
+    const appends = 20;
+    const sizes = [1, 100, 770];
+    try {
+      const handler = '__CHANNEL__:99999';
+      const perAppend = { held: {}, shown: {} };
+      for (const shown of [false, true]) {
+        for (const size of sizes) {
+          const items = Array.from({ length: size - 1 }, (_, i) => ({ text: `item ${i}` }));
+          const [rid] = await call('plugin:menu|new', { kind: 'Menu', options: { items: [{ text: 'Big', items }] }, handler });
+          if (shown) await call('plugin:menu|set_as_window_menu', { rid });
+          const [[submenu]] = await call('plugin:menu|items', { rid, kind: 'Menu' });
+          await call('plugin:app|version');
+          const began = process.hrtime.bigint();
+          for (let i = 0; i < appends; ++i)
+            await call('plugin:menu|append', { rid: submenu, kind: 'Submenu', items: [{ text: `added ${i}` }] });
+          await call('plugin:app|version');
+          perAppend[shown ? 'shown' : 'held'][size] = Number(process.hrtime.bigint() - began) / 1e6 / appends;
+          if (shown) {
+            const [empty] = await call('plugin:menu|new', { kind: 'Menu', options: null, handler });
+            await call('plugin:menu|set_as_window_menu', { rid: empty });
+          }
+        }
+      }
+      for (const size of sizes) {
+        const { held, shown } = { held: perAppend.held[size], shown: perAppend.shown[size] };
+        t.diagnostic(`N = ${size}: held ${held.toFixed(3)} ms, shown ${shown.toFixed(3)} ms per append, shown / held ${(shown / held).toFixed(2)}`);
+      }
+    } finally {
+      await driver.close();
+    }
+  });
 });
