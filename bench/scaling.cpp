@@ -141,6 +141,8 @@ double cost(const Figure& figure, int n) {
 std::vector<Figure> figures() {
     const std::vector<int> listeners = {1, 10, 100, 1000, 4000};
     const std::vector<int> entries = {1, 10, 100, 1000, 9000};
+    // A menu shows at most 800 entries: the menu sizes stop below that with room for the appends.
+    const std::vector<int> menu_items = {1, 10, 100, 250};
     // Listens add to what is held; the limit is 4,096 a page, so each round listens at most 64 times.
     auto listen_more = [](Core& core, int) {
         for (int i = 0; i < 16; ++i) core.call("plugin:event|listen", listen_body("measured"));
@@ -167,7 +169,7 @@ std::vector<Figure> figures() {
              core.call("plugin:menu|is_enabled", Json{{"rid", core.held[0]}, {"kind", "MenuItem"}});
              return 1;
          }},
-        {"menu append, N items held", entries,
+        {"menu append, N items held", menu_items,
          [](Core& core, int n) {
              core.held = new_menu(core);
              core.call("plugin:menu|append", items_body(core.held, n));
@@ -176,9 +178,9 @@ std::vector<Figure> figures() {
              core.call("plugin:menu|append", items_body(core.held, 1));
              return 1;
          },
-         // a menu holds at most 10,000 entries
+         // within the 800 entries of a menu
          500},
-        {"menu items, per item of N", entries,
+        {"menu items, per item of N", menu_items,
          [](Core& core, int n) {
              core.held = new_menu(core);
              core.call("plugin:menu|append", items_body(core.held, n));

@@ -7,8 +7,9 @@
 #   - the Win32 platform suite, once at 96 DPI and once at 144 DPI;
 #   - vornex.exe itself, which must end with status 101 and name the missing web view runtime;
 #   - vornex.exe against the WebView2 stand-in runtime (tests/windows/webview2_standin), registered
-#     where an installed runtime is found: the wire suite, the page script in Chromium and the
-#     host's own checks, each case on a vornex.exe of its own;
+#     where an installed runtime is found: the wire suite (also with every call resent by
+#     post-message), the page script in Chromium and the host's own checks, each case on a
+#     vornex.exe of its own;
 #   - the built file: image header fields and resources.
 # One persistent wineserver serves every Wine process; each gtest binary runs as one process.
 # shellcheck source=scripts/lib/strict.sh
@@ -109,6 +110,10 @@ run "WebView2 stand-in runtime registered" register_standin_runtime
 export VORNEX_WINE_SHELL="$PWD/$build/vornex.exe" VORNEX_NAMES_JSON="$PWD/$build/generated/names.json"
 export VORNEX_WINE_BENCH_SHELL="$PWD/$build/tests/windows/vornex_bench_shell.exe"
 run "wire suite on vornex.exe" node --test tests/driver/commands.test.mjs
+# Once more with a runtime that shows every call without its Origin and body: each call is sent
+# again by post-message, as the page script does.
+run "wire suite on vornex.exe, calls resent by post-message" env VORNEX_TEST_RUNTIME_HIDES=origin,body \
+    node --test tests/driver/commands.test.mjs
 run "page script in Chromium on vornex.exe" node --test tests/browser/bridge.test.mjs
 run "WebView2 host checks" node --test tests/windows/webview2_host.test.mjs
 run "vornex.exe as a file" python3 tests/windows/check_exe.py "$build/vornex.exe" --icons-dir resources/icons \

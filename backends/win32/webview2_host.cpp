@@ -77,6 +77,12 @@ std::wstring header_block(const HttpHeaders& headers) {
     return widen(block);
 }
 
+// A body stream whose size is known to be zero. A stream that cannot say is read.
+bool known_empty(IStream* stream) {
+    STATSTG stat{};
+    return SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart == 0;
+}
+
 HttpHeaders request_headers(ICoreWebView2WebResourceRequest* request) {
     HttpHeaders headers;
     ComRef<ICoreWebView2HttpRequestHeaders> all;
@@ -425,18 +431,21 @@ void WebView2Host::State::on_resource_requested(ICoreWebView2WebResourceRequeste
     core.method = narrow(method.get());
     core.url = narrow(uri.get());
     core.headers = request_headers(request.get());
+    // The body is read only once the shell has looked at the headers: a call with a wrong key is
+    // dropped before up to limits::request_body_bytes of it are copied. A stream that says it is
+    // empty is no body at all (the runtime may show one for a POST whose body it left out).
     ComRef<IStream> content;
-    if (SUCCEEDED(request->get_Content(content.put())) && content) {
-        auto body = read_all(content.get(), limits::request_body_bytes);
-        if (!body && body.error() == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) {
-            core.body_over_limit = true;
-        } else if (!body) {
-            SchemeResponse refused;
-            refused.status = 400;
-            return answer(now, std::move(refused));
-        } else {
-            core.body = std::move(*body);
-        }
+    if (SUCCEEDED(request->get_Content(content.put())) && content && !known_empty(content.get())) {
+        core.read_body = [content = std::move(content)](SchemeRequest& into) {
+            auto body = read_all(content.get(), limits::request_body_bytes);
+            if (body) {
+                into.body = std::move(*body);
+            } else if (body.error() == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) {
+                into.body_over_limit = true;
+            }
+            // A stream that fails to read leaves the body empty, which the core reports as the
+            // call's own error.
+        };
     }
     switch (route_request(core)) {
         case RequestRoute::Asset:

@@ -40,8 +40,9 @@ RequestRoute route_request(const SchemeRequest& request) {
     if (!url || url->hostname() != ipc_host) return RequestRoute::Shell;
     if (request.method != "POST") return RequestRoute::Shell;
     // The page script sends every call with its Origin and a body; only the runtime drops them.
-    if (!request.headers.get("Origin") || (request.body.empty() && !request.body_over_limit))
-        return RequestRoute::Incomplete;
+    // A body still to be read is there.
+    const bool has_body = !request.body.empty() || request.body_over_limit || request.read_body;
+    if (!request.headers.get("Origin") || !has_body) return RequestRoute::Incomplete;
     return RequestRoute::Shell;
 }
 

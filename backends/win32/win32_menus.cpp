@@ -1,5 +1,7 @@
 // Menus: the portable menu model shown as a window's native menu bar, or as a context menu.
-// Native menus are rebuilt from the model whenever it changes; the model stays the one truth.
+// A window's bar is built whole when the window is given a menu; after that, a change to a node
+// it shows updates only that node's entries, or the changed run of a menu's children, once per
+// turn of the message loop. The model stays the one truth.
 //
 // Every activatable item gets a command id of its own and carries an `ItemLink` as its item data;
 // the item owns that link and its bitmap, and `release_menu` frees both with the menu.
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "backends/win32/win32_dpi.hpp"
@@ -47,27 +50,79 @@ UINT allocate_command(CommandTable& commands, UINT& next, const std::string& ite
     return 0;
 }
 
+void release_items(HMENU menu, CommandTable& commands);
+
+// Frees the link and bitmap of the item at `position`, and everything below it, and gives the ids
+// back; the item itself stays.
+void release_item(HMENU menu, UINT position, CommandTable& commands) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_ID | MIIM_DATA | MIIM_BITMAP | MIIM_SUBMENU;
+    if (!GetMenuItemInfoW(menu, position, TRUE, &info)) return;
+    if (info.hSubMenu) release_items(info.hSubMenu, commands);
+    if (info.dwItemData) {
+        delete reinterpret_cast<ItemLink*>(info.dwItemData);
+        commands.erase(info.wID);
+    }
+    if (info.hbmpItem) DeleteObject(info.hbmpItem);  // only ever a bitmap of ours
+}
+
 // Frees the links and bitmaps of the items below `menu` and gives their ids back.
 void release_items(HMENU menu, CommandTable& commands) {
     const int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_ID | MIIM_DATA | MIIM_BITMAP | MIIM_SUBMENU;
-        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) continue;
-        if (info.hSubMenu) release_items(info.hSubMenu, commands);
-        if (info.dwItemData) {
-            delete reinterpret_cast<ItemLink*>(info.dwItemData);
-            commands.erase(info.wID);
-        }
-        if (info.hbmpItem) DeleteObject(info.hbmpItem);  // only ever a bitmap of ours
-    }
+    for (int i = 0; i < count; ++i) release_item(menu, static_cast<UINT>(i), commands);
 }
 
 // The menu, its submenus and everything their items own.
 void release_menu(HMENU menu, CommandTable& commands) {
     release_items(menu, commands);
     DestroyMenu(menu);
+}
+
+HMENU submenu_at(HMENU menu, UINT position) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_SUBMENU;
+    return GetMenuItemInfoW(menu, position, TRUE, &info) ? info.hSubMenu : nullptr;
+}
+
+// What a shown bar is built of, so that a change finds the native entries of the node that
+// changed: for each native menu (the bar and every submenu below it) the nodes of its entries in
+// order, and for each node the native menus that list its children and those that hold it as an
+// entry (once per entry). The nodes are held here, so their addresses stay theirs while shown.
+struct ShownBar {
+    HMENU bar = nullptr;
+    std::unordered_map<HMENU, std::vector<std::shared_ptr<MenuNode>>> entries;
+    std::unordered_map<const MenuNode*, std::vector<HMENU>> lists;
+    std::unordered_map<const MenuNode*, std::vector<HMENU>> holders;
+};
+std::unordered_map<HMENU, ShownBar> shown_bars;  // by bar
+
+void erase_one(std::unordered_map<const MenuNode*, std::vector<HMENU>>& index, const MenuNode* node, HMENU menu) {
+    auto found = index.find(node);
+    if (found == index.end()) return;
+    auto& menus = found->second;
+    if (auto it = std::ranges::find(menus, menu); it != menus.end()) menus.erase(it);
+    if (menus.empty()) index.erase(found);
+}
+
+void forget_list(ShownBar& shown, HMENU menu, const MenuNode& owner);
+
+// Drops the records of the entry at `position` of `menu` and of everything below it.
+void forget_entry(ShownBar& shown, HMENU menu, std::size_t position) {
+    auto& entries = shown.entries[menu];
+    if (position >= entries.size()) return;
+    const std::shared_ptr<MenuNode> node = entries[position];
+    erase_one(shown.holders, node.get(), menu);
+    if (HMENU submenu = submenu_at(menu, static_cast<UINT>(position))) forget_list(shown, submenu, *node);
+}
+
+void forget_list(ShownBar& shown, HMENU menu, const MenuNode& owner) {
+    if (auto it = shown.entries.find(menu); it != shown.entries.end()) {
+        for (std::size_t i = 0; i < it->second.size(); ++i) forget_entry(shown, menu, i);
+        shown.entries.erase(menu);
+    }
+    erase_one(shown.lists, &owner, menu);
 }
 
 const ItemLink* link_of(HMENU menu, UINT command) {
@@ -210,15 +265,19 @@ HBITMAP icon_bitmap(const MenuIcon& icon, std::uint32_t side) {
 
 class MenuBuilder {
 public:
-    MenuBuilder(CommandTable& commands, UINT& next_command, std::string window, UINT dpi)
+    // With `shown`, every entry built is recorded there.
+    MenuBuilder(CommandTable& commands, UINT& next_command, std::string window, UINT dpi, ShownBar* shown = nullptr)
         : commands_(commands),
           next_command_(next_command),
+          shown_(shown),
           window_(std::move(window)),
           icon_side_(static_cast<std::uint32_t>(MulDiv(16, static_cast<int>(dpi), static_cast<int>(default_dpi)))) {}
 
     HMENU bar(const MenuNode& menu) {
         HMENU bar = CreateMenu();
-        if (bar) fill(bar, menu, true);
+        if (!bar) return nullptr;
+        if (shown_) shown_->bar = bar;
+        fill(bar, menu, true);
         return bar;
     }
 
@@ -228,65 +287,168 @@ public:
         return popup;
     }
 
-private:
-    void fill(HMENU menu, const MenuNode& parent, bool is_bar) {
-        for (const auto& child : parent.children()) append(menu, child, is_bar);
+    // Brings the entries of `menu`, which lists the children of `parent`, in line with them: the
+    // run between the entries that stayed at either end is taken out and built again. Answers
+    // whether any entry changed.
+    bool update_list(HMENU menu, const MenuNode& parent) {
+        auto& old = shown_->entries[menu];
+        const auto now = parent.children();
+        const bool is_bar = menu == shown_->bar;
+        std::size_t head = 0;
+        while (head < old.size() && head < now.size() && old[head] == now[head]) ++head;
+        std::size_t tail = 0;
+        while (tail < old.size() - head && tail < now.size() - head &&
+               old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+            ++tail;
+        for (std::size_t i = old.size() - tail; i-- > head;) {
+            forget_entry(*shown_, menu, i);
+            release_item(menu, static_cast<UINT>(i), commands_);
+            DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            old.erase(old.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        const bool removed = old.size() - tail > head;
+        std::size_t at = head;
+        for (std::size_t i = head; i < now.size() - tail; ++i)
+            if (insert(menu, at, now[i], is_bar)) ++at;
+        return removed || at > head;
     }
 
-    void append(HMENU menu, const std::shared_ptr<MenuNode>& node, bool in_bar) {
-        const auto position = static_cast<UINT>(std::max(0, GetMenuItemCount(menu)));
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        if (node->kind() == MenuKind::Predefined && node->predefined() == PredefinedKind::Separator) {
-            info.fMask = MIIM_FTYPE;
-            info.fType = MFT_SEPARATOR;
-            InsertMenuItemW(menu, position, TRUE, &info);
-            return;
-        }
-        const MenuKind kind = node->kind();
+    // Shows the node's own state (label, shortcut, availability, mark, icon) in every entry of
+    // `menu` that stands for it. Answers whether any entry looks different now.
+    bool update_entries(HMENU menu, const MenuNode& node) {
+        const auto& entries = shown_->entries[menu];
+        bool changed = false;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].get() == &node)
+                changed = update_entry(menu, static_cast<UINT>(i), node, menu == shown_->bar) || changed;
+        return changed;
+    }
+
+private:
+    void fill(HMENU menu, const MenuNode& parent, bool is_bar) {
+        if (shown_) shown_->lists[&parent].push_back(menu);
+        std::size_t at = 0;
+        for (const auto& child : parent.children())
+            if (insert(menu, at, child, is_bar)) ++at;
+    }
+
+    static bool is_separator(const MenuNode& node) {
+        return node.kind() == MenuKind::Predefined && node.predefined() == PredefinedKind::Separator;
+    }
+
+    // The label, shortcut, availability and mark of `node`'s entry; `text` holds the label.
+    static void describe(MENUITEMINFOW& info, std::wstring& text, const MenuNode& node, bool in_bar) {
+        const MenuKind kind = node.kind();
         // A bar has no room for shortcuts; a submenu's entry has none.
-        std::wstring text = item_text(*node, !in_bar && kind != MenuKind::Submenu);
-        info.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_STATE;
+        text = item_text(node, !in_bar && kind != MenuKind::Submenu);
+        info.fMask |= MIIM_FTYPE | MIIM_STRING | MIIM_STATE;
         info.fType = MFT_STRING;
         info.dwTypeData = text.data();
         // Predefined items act on the window itself and are always available.
-        const bool enabled = kind == MenuKind::Predefined || node->enabled();
+        const bool enabled = kind == MenuKind::Predefined || node.enabled();
         info.fState = static_cast<UINT>(enabled ? MFS_ENABLED : MFS_DISABLED) |
-                      static_cast<UINT>(kind == MenuKind::Check && node->checked() ? MFS_CHECKED : MFS_UNCHECKED);
+                      static_cast<UINT>(kind == MenuKind::Check && node.checked() ? MFS_CHECKED : MFS_UNCHECKED);
+    }
 
+    HBITMAP bitmap_of(const MenuNode& node) const {
+        if (node.kind() != MenuKind::Icon) return nullptr;
+        auto icon = node.icon();
+        return icon ? icon_bitmap(*icon, icon_side_) : nullptr;
+    }
+
+    // A submenu's entry is told of every change to its children: one whose label and state are
+    // as shown is left alone, so that the bar is not drawn again for nothing.
+    bool update_entry(HMENU menu, UINT position, const MenuNode& node, bool in_bar) {
+        if (is_separator(node)) return false;
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        std::wstring text;
+        describe(info, text, node, in_bar);
+        if (node.kind() != MenuKind::Icon) {
+            std::wstring shown(text.size() + 1, L'\0');
+            MENUITEMINFOW current{};
+            current.cbSize = sizeof current;
+            current.fMask = MIIM_STRING | MIIM_STATE;
+            current.dwTypeData = shown.data();
+            current.cch = static_cast<UINT>(shown.size());
+            if (GetMenuItemInfoW(menu, position, TRUE, &current) && current.cch == text.size() &&
+                shown.compare(0, text.size(), text) == 0 &&
+                (current.fState & (MFS_DISABLED | MFS_CHECKED)) == (info.fState & (MFS_DISABLED | MFS_CHECKED)))
+                return false;
+        }
+        HBITMAP old_bitmap = nullptr;
         HBITMAP bitmap = nullptr;
-        if (kind == MenuKind::Icon)
-            if (auto icon = node->icon()) bitmap = icon_bitmap(*icon, icon_side_);
-        if (bitmap) {
+        if (node.kind() == MenuKind::Icon) {
+            MENUITEMINFOW current{};
+            current.cbSize = sizeof current;
+            current.fMask = MIIM_BITMAP;
+            if (GetMenuItemInfoW(menu, position, TRUE, &current)) old_bitmap = current.hbmpItem;
+            bitmap = bitmap_of(node);
             info.fMask |= MIIM_BITMAP;
             info.hbmpItem = bitmap;
         }
+        if (!SetMenuItemInfoW(menu, position, TRUE, &info)) {
+            if (bitmap) DeleteObject(bitmap);
+            return false;
+        }
+        if (old_bitmap) DeleteObject(old_bitmap);
+        return true;
+    }
+
+    // Builds `node`'s entry at `position` of `menu`; false when the menu took none.
+    bool insert(HMENU menu, std::size_t position, const std::shared_ptr<MenuNode>& node, bool in_bar) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        std::wstring text;
+        HBITMAP bitmap = nullptr;
         HMENU submenu = nullptr;
         ItemLink* link = nullptr;
-        if (kind == MenuKind::Submenu) {
-            submenu = CreatePopupMenu();
-            if (submenu) {
-                fill(submenu, *node, false);
-                info.fMask |= MIIM_SUBMENU;
-                info.hSubMenu = submenu;
+        if (is_separator(*node)) {
+            info.fMask = MIIM_FTYPE;
+            info.fType = MFT_SEPARATOR;
+        } else {
+            describe(info, text, *node, in_bar);
+            if ((bitmap = bitmap_of(*node))) {
+                info.fMask |= MIIM_BITMAP;
+                info.hbmpItem = bitmap;
             }
-        } else if (const UINT command = allocate_command(commands_, next_command_, node->id())) {
-            link = new ItemLink{node, window_};
-            info.fMask |= MIIM_ID | MIIM_DATA;
-            info.wID = command;
-            info.dwItemData = reinterpret_cast<ULONG_PTR>(link);
+            if (node->kind() == MenuKind::Submenu) {
+                submenu = CreatePopupMenu();
+                if (submenu) {
+                    fill(submenu, *node, false);
+                    info.fMask |= MIIM_SUBMENU;
+                    info.hSubMenu = submenu;
+                }
+            } else if (const UINT command = allocate_command(commands_, next_command_, node->id())) {
+                link = new ItemLink{node, window_};
+                info.fMask |= MIIM_ID | MIIM_DATA;
+                info.wID = command;
+                info.dwItemData = reinterpret_cast<ULONG_PTR>(link);
+            }
         }
-        if (InsertMenuItemW(menu, position, TRUE, &info)) return;
-        if (submenu) release_menu(submenu, commands_);
+        if (InsertMenuItemW(menu, static_cast<UINT>(position), TRUE, &info)) {
+            if (shown_) {
+                auto& entries = shown_->entries[menu];
+                entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(std::min(position, entries.size())), node);
+                shown_->holders[node.get()].push_back(menu);
+            }
+            return true;
+        }
+        if (submenu) {
+            if (shown_) forget_list(*shown_, submenu, *node);
+            release_menu(submenu, commands_);
+        }
         if (link) {
             commands_.erase(info.wID);
             delete link;
         }
         if (bitmap) DeleteObject(bitmap);
+        return false;
     }
 
     CommandTable& commands_;
     UINT& next_command_;
+    ShownBar* shown_;
     std::string window_;
     std::uint32_t icon_side_;
 };
@@ -402,7 +564,9 @@ void run_predefined(Win32Platform& platform, NativeWindow& w, const MenuNode& no
 void Win32Platform::install_menu_bar(NativeWindow& w) {
     const std::shared_ptr<MenuNode>& model = menu_bars_.shown(w.label);
     HMENU bar = nullptr;
-    if (model) bar = MenuBuilder(menu_commands_, next_menu_command_, w.label, dpi_of_window(w.hwnd)).bar(*model);
+    ShownBar shown;
+    if (model)
+        bar = MenuBuilder(menu_commands_, next_menu_command_, w.label, dpi_of_window(w.hwnd), &shown).bar(*model);
     if (!bar && !w.menu_bar) return;
     // The window keeps its outer size: the bar takes its height from the client area, and the
     // web view follows through WM_SIZE, as under GTK where the bar sits above the web view.
@@ -411,12 +575,19 @@ void Win32Platform::install_menu_bar(NativeWindow& w) {
         return;
     }
     DrawMenuBar(w.hwnd);
-    if (HMENU old = std::exchange(w.menu_bar, bar)) release_menu(old, menu_commands_);
+    if (bar) shown_bars.insert_or_assign(bar, std::move(shown));
+    if (HMENU old = std::exchange(w.menu_bar, bar)) {
+        shown_bars.erase(old);
+        release_menu(old, menu_commands_);
+    }
 }
 
 void Win32Platform::release_menu_bar(NativeWindow& w) {
     // The menu itself goes with its window.
-    if (HMENU bar = std::exchange(w.menu_bar, nullptr)) release_items(bar, menu_commands_);
+    if (HMENU bar = std::exchange(w.menu_bar, nullptr)) {
+        shown_bars.erase(bar);
+        release_items(bar, menu_commands_);
+    }
 }
 
 WindowResult<std::shared_ptr<MenuNode>> Win32Platform::set_window_menu(std::string_view label,
@@ -465,13 +636,51 @@ WindowResult<void> Win32Platform::popup_menu(std::string_view label, std::shared
 
 void Win32Platform::menu_changed(const std::shared_ptr<MenuNode>& node) {
     if (!node) return;
+    // Gathered until the loop's next turn: a page that appends a thousand items in one go has the
+    // bar updated, and drawn, once.
+    if (std::ranges::find(changed_menus_, node) == changed_menus_.end()) changed_menus_.push_back(node);
+    if (menu_flush_posted_) return;
+    menu_flush_posted_ = post([this] { flush_menu_changes(); });
+    if (!menu_flush_posted_) flush_menu_changes();  // the loop is gone: nothing else would apply it
+}
+
+void Win32Platform::flush_menu_changes() {
+    menu_flush_posted_ = false;
+    const auto changed = std::exchange(changed_menus_, {});
     std::vector<std::string> labels;
     for (const auto& [label, w] : windows_) labels.push_back(label);
-    const std::vector<std::string> stale = menu_bars_.showing(*node, labels);
-    // Found again by label: a rebuild resizes the client area, and the report of that may
-    // change the set of windows.
-    for (const auto& label : stale)
-        if (NativeWindow* w = find_window(label)) install_menu_bar(*w);
+    std::vector<std::string> touched;
+    for (const auto& node : changed) {
+        for (const auto& label : menu_bars_.showing(*node, labels)) {
+            // Found again by label: a rebuild resizes the client area, and the report of that may
+            // change the set of windows.
+            NativeWindow* w = find_window(label);
+            if (!w) continue;
+            auto shown = shown_bars.find(w->menu_bar);
+            if (shown == shown_bars.end()) {
+                install_menu_bar(*w);
+                continue;
+            }
+            ShownBar& bar = shown->second;
+            MenuBuilder builder(menu_commands_, next_menu_command_, w->label, dpi_of_window(w->hwnd), &bar);
+            // Copied: an update takes records out and puts new ones in. Only a change to the
+            // bar's own entries needs the bar drawn again; a submenu draws itself when it opens.
+            bool in_bar = false;
+            if (auto lists = bar.lists.find(node.get()); lists != bar.lists.end())
+                for (HMENU menu : std::vector<HMENU>(lists->second))
+                    in_bar = (builder.update_list(menu, *node) && menu == bar.bar) || in_bar;
+            if (auto holders = bar.holders.find(node.get()); holders != bar.holders.end()) {
+                std::vector<HMENU> menus = holders->second;
+                std::ranges::sort(menus);
+                const auto [first, last] = std::ranges::unique(menus);
+                menus.erase(first, last);
+                for (HMENU menu : menus) in_bar = (builder.update_entries(menu, *node) && menu == bar.bar) || in_bar;
+            }
+            if (in_bar && std::ranges::find(touched, label) == touched.end()) touched.push_back(label);
+        }
+    }
+    for (const auto& label : touched)
+        if (NativeWindow* w = find_window(label)) DrawMenuBar(w->hwnd);
 }
 
 bool Win32Platform::on_menu_command(UINT command) {

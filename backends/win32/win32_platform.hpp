@@ -145,6 +145,8 @@ private:
     // Frees what the window's menu bar holds besides the menu, which goes with its window; for
     // forget_window and the destructor, before the window is destroyed.
     void release_menu_bar(NativeWindow& window);
+    // Applies the menu changes gathered since the last turn of the loop to the bars shown.
+    void flush_menu_changes();
 
     WebviewFactory webviews_;
     PlatformDelegate* delegate_ = nullptr;
@@ -155,6 +157,10 @@ private:
     // Native menu command ids → the model's item ids, for the menus currently built.
     std::map<UINT, std::string> menu_commands_;
     UINT next_menu_command_ = 1;
+    // Nodes changed since the last flush, in order (held until then), and whether a flush is on its
+    // way.
+    std::vector<std::shared_ptr<MenuNode>> changed_menus_;
+    bool menu_flush_posted_ = false;
     int exit_code_ = 0;
     std::optional<std::string> failure_;
     bool quit_requested_ = false;

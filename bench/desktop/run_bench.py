@@ -216,7 +216,7 @@ def main():
     parser.add_argument("--raw-runs", type=int, default=4)
     parser.add_argument("--flight-calls", type=int, default=1000)
     parser.add_argument("--flight-runs", type=int, default=6)
-    parser.add_argument("--menu-sizes", default="1,100,1000,9000")
+    parser.add_argument("--menu-sizes", default="1,100,400,600")  # a menu shows at most 800 entries
     parser.add_argument("--menu-appends", type=int, default=100)
     args = parser.parse_args()
 

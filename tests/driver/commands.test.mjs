@@ -71,14 +71,16 @@ async function fails(session, command, payload, message) {
 }
 
 // Runs a table of calls in order. A step's payload and expectation may be functions of the values
-// saved by earlier steps (`save`).
+// saved by earlier steps (`save`). `posted` holds what a step expects instead when the call went
+// by post-message, where a bytes payload travels as an array of numbers.
 async function runSteps(session, steps) {
   const saved = {};
   const resolve = (value) => (typeof value === 'function' ? value(saved) : value);
-  for (const step of steps) {
+  for (let step of steps) {
     const payload = resolve(step.payload ?? {});
     const label = `${step.command} ${payload instanceof Uint8Array ? '<bytes>' : JSON.stringify(payload)}`;
     const reply = await schemeRequest(session, step.command, payload);
+    if (reply.posted && step.posted) step = { ...step, ...step.posted };
     if ('error' in step) {
       expectReply(reply, 'error', resolve(step.error), label);
     } else {
@@ -157,6 +159,7 @@ describe('resources, images and tray', () => {
             'new',
             'command new expected a value for key rgba but the IPC call used a bytes payload',
           ),
+          posted: { error: invalidArgs('rgba', 'new', 'command new missing required key rgba') },
         },
         {
           command: 'plugin:image|from_path',

@@ -12,6 +12,7 @@ import { once } from 'node:events';
 import { readFile } from 'node:fs/promises';
 import net from 'node:net';
 import readline from 'node:readline';
+import vm from 'node:vm';
 
 const wineShell = process.env.VORNEX_WINE_SHELL;
 const driverPath = process.env.VORNEX_HEADLESS_DRIVER;
@@ -178,8 +179,19 @@ export function invokeKeyOf(scripts) {
 // One call over the scheme transport as the page script sends it: the percent-encoded command key,
 // the real invoke key and a pair of callback ids taken from `session.nextCallback`. A Uint8Array
 // payload travels as a raw body, anything else as JSON; `extra` adds fields to the request op
-// (settle_ms, discard_body, close_after_raise).
-export function schemeRequest(session, command, payload = {}, extra = {}) {
+// (settle_ms, discard_body, close_after_raise). A call the shell asks to have sent again (the
+// runtime showed it without its Origin or body) goes by post-message, as the page script sends it,
+// and its answer comes back in the shape of a scheme reply.
+export async function schemeRequest(session, command, payload = {}, extra = {}) {
+  const callback = session.nextCallback;
+  const reply = await schemeRequestOnce(session, command, payload, extra);
+  if (reply.headers?.[names.response_header] !== 'resend') return reply;
+  const raw = payload instanceof Uint8Array;
+  return postedCall(session, { cmd: command, callback, error: callback + 1, payload: raw ? Array.from(payload) : payload });
+}
+
+// The scheme request alone, whatever it is answered.
+export function schemeRequestOnce(session, command, payload = {}, extra = {}) {
   const raw = payload instanceof Uint8Array;
   const callback = session.nextCallback++;
   const error = session.nextCallback++;
@@ -196,4 +208,31 @@ export function schemeRequest(session, command, payload = {}, extra = {}) {
     ...(raw ? { body_base64: Buffer.from(payload).toString('base64') } : { body: JSON.stringify(payload) }),
     ...extra,
   });
+}
+
+// A call sent through the host message channel; the scripts that answer it run against a stand-in
+// for the page's internals object, and the callback they run becomes the reply.
+async function postedCall(session, { cmd, callback, error, payload }) {
+  const message = JSON.stringify({
+    cmd,
+    callback,
+    error,
+    options: { customProtocolIpcBlocked: true },
+    payload,
+    [names.invoke_key_field]: session.invokeKey,
+  });
+  const posted = await session.driver.send({ op: 'post', url: `${session.origin ?? appOrigin}/`, message });
+  const ran = [];
+  const internals = { runCallback: (id, value) => ran.push({ id, value }), [names.document_check]: () => true };
+  const context = vm.createContext({ window: { [names.internals_object]: internals } });
+  for (const { webview, script } of posted.evaluated) if (webview === 'main') vm.runInContext(script, context);
+  const answer = ran.find(({ id }) => id === callback || id === error);
+  if (!answer) return { status: null, headers: {}, evaluated: posted.evaluated, posted: true };
+  return {
+    status: 200,
+    headers: { [names.response_header]: answer.id === callback ? 'ok' : 'error', 'Content-Type': 'application/json' },
+    body: JSON.stringify(answer.value),
+    evaluated: posted.evaluated.filter(({ script }) => !script.includes(`runCallback(${answer.id},`)),
+    posted: true,
+  };
 }

@@ -180,6 +180,7 @@ TEST_F(Win32Menus, ChosenItemsReachTheDelegateWithTheirModelIds) {
     choose(hwnd(), command_of(GetMenu(hwnd()), L"Word &Wrap"));
     EXPECT_EQ(delegate.activated_items.back(), "wrap");
     EXPECT_FALSE(model.wrap->checked());
+    pump_messages();
     EXPECT_EQ(info_at(submenu_at(GetMenu(hwnd()), 0), 1).fState & MFS_CHECKED, 0U);
     choose(hwnd(), command_of(GetMenu(hwnd()), L"Word &Wrap"));
     EXPECT_TRUE(model.wrap->checked());
@@ -224,38 +225,96 @@ TEST_F(Win32Menus, PredefinedItemsActOnTheirWindowUnreported) {
     EXPECT_TRUE(delegate.activated_items.empty());
 }
 
-TEST_F(Win32Menus, MenuChangedRebuildsOnlyTheBarsThatShowTheNode) {
+TEST_F(Win32Menus, MenuChangesUpdateTheShownBarInPlaceOnTheNextTurn) {
     ASSERT_TRUE(create_main());
     ModelMenu model;
     ASSERT_TRUE(platform.set_window_menu("main", model.bar));
-    const HMENU before = GetMenu(hwnd());
-    const UINT old_open = command_of(before, L"&Open");
-    const HBITMAP old_bitmap = info_at(submenu_at(before, 0), 4).hbmpItem;
-    ASSERT_NE(old_bitmap, nullptr);
+    const HMENU bar = GetMenu(hwnd());
+    const HMENU file = submenu_at(bar, 0);
+    const UINT open = command_of(bar, L"&Open");
+    const UINT pinned = command_of(bar, L"Pinned");
+    const HBITMAP pinned_bitmap = info_at(file, 4).hbmpItem;
+    ASSERT_NE(pinned_bitmap, nullptr);
 
     auto elsewhere = node(MenuKind::Item, "elsewhere", "Elsewhere");
     platform.menu_changed(elsewhere);
-    EXPECT_EQ(GetMenu(hwnd()), before);
+    pump_messages();
+    EXPECT_EQ(GetMenu(hwnd()), bar);
 
+    // Changes gathered in one turn show after it, in the same native menus.
     model.open->set_text("&Open Recent");
     model.open->set_enabled(false);
     platform.menu_changed(model.open);
-    HMENU file = submenu_at(GetMenu(hwnd()), 0);
-    EXPECT_EQ(text_at(file, 0), L"&Open Recent\tCtrl+Shift+K");
-    EXPECT_EQ(info_at(file, 0).fState & MFS_GRAYED, static_cast<UINT>(MFS_GRAYED));
-    // The old menu is gone, and its commands and bitmaps with it.
-    EXPECT_FALSE(IsMenu(before));
-    EXPECT_FALSE(platform.on_menu_command(old_open));
-    BITMAP gone{};
-    EXPECT_EQ(GetObjectW(old_bitmap, sizeof gone, &gone), 0);
-    choose(hwnd(), command_of(GetMenu(hwnd()), L"&Help"));
-    EXPECT_EQ(delegate.activated_items, (std::vector<std::string>{"help"}));
+    ASSERT_TRUE(model.file->insert(0, node(MenuKind::Item, "new", "&New")));
+    platform.menu_changed(model.file);
+    EXPECT_EQ(text_at(file, 0), L"&Open\tCtrl+Shift+K");
+    pump_messages();
+    ASSERT_EQ(GetMenu(hwnd()), bar);
+    ASSERT_EQ(submenu_at(bar, 0), file);
+    ASSERT_EQ(GetMenuItemCount(file), 7);
+    EXPECT_EQ(text_at(file, 0), L"&New");
+    EXPECT_EQ(text_at(file, 1), L"&Open Recent\tCtrl+Shift+K");
+    EXPECT_EQ(info_at(file, 1).fState & MFS_GRAYED, static_cast<UINT>(MFS_GRAYED));
+    EXPECT_EQ(info_at(file, 1).wID, open);  // the entry kept its command
+    EXPECT_EQ(text_at(file, 6), L"&Copy\tCtrl+C");
 
-    // A change to the root itself: a new entry in the bar.
-    ASSERT_TRUE(model.bar->append(node(MenuKind::Submenu, "view", "&View")));
+    // A removed entry gives back its command and its bitmap; the entries around it stay.
+    ASSERT_TRUE(model.file->remove(*model.pinned));
+    platform.menu_changed(model.file);
+    pump_messages();
+    ASSERT_EQ(GetMenuItemCount(file), 6);
+    EXPECT_EQ(info_at(file, 4).fType & MFT_SEPARATOR, static_cast<UINT>(MFT_SEPARATOR));
+    EXPECT_EQ(text_at(file, 5), L"&Copy\tCtrl+C");
+    EXPECT_FALSE(platform.on_menu_command(pinned));
+    BITMAP gone{};
+    EXPECT_EQ(GetObjectW(pinned_bitmap, sizeof gone, &gone), 0);
+
+    choose(hwnd(), command_of(GetMenu(hwnd()), L"&New"));
+    choose(hwnd(), command_of(GetMenu(hwnd()), L"&Help"));
+    EXPECT_EQ(delegate.activated_items, (std::vector<std::string>{"new", "help"}));
+
+    // A change to the root itself: a new entry in the bar, with what it holds.
+    auto view = node(MenuKind::Submenu, "view", "&View");
+    ASSERT_TRUE(view->append(node(MenuKind::Item, "zoom", "&Zoom")));
+    ASSERT_TRUE(model.bar->append(view));
     platform.menu_changed(model.bar);
-    ASSERT_EQ(GetMenuItemCount(GetMenu(hwnd())), 3);
-    EXPECT_EQ(text_at(GetMenu(hwnd()), 2), L"&View");
+    pump_messages();
+    ASSERT_EQ(GetMenuItemCount(bar), 3);
+    EXPECT_EQ(text_at(bar, 2), L"&View");
+    choose(hwnd(), command_of(bar, L"&Zoom"));
+    EXPECT_EQ(delegate.activated_items.back(), "zoom");
+}
+
+TEST_F(Win32Menus, SubmenuShownInTwoPlacesChangesInBoth) {
+    ASSERT_TRUE(create_main());
+    auto bar = MenuNode::create(MenuKind::Menu);
+    auto recent = node(MenuKind::Submenu, "recent", "&Recent");
+    auto first = node(MenuKind::Item, "first", "First");
+    ASSERT_TRUE(recent->append(first));
+    auto file = node(MenuKind::Submenu, "file", "&File");
+    ASSERT_TRUE(file->append(recent));
+    ASSERT_TRUE(bar->append(file));
+    ASSERT_TRUE(bar->append(recent));
+    ASSERT_TRUE(platform.set_window_menu("main", bar));
+    const HMENU shown = GetMenu(hwnd());
+    const HMENU places[] = {submenu_at(submenu_at(shown, 0), 0), submenu_at(shown, 1)};
+
+    first->set_text("First Again");
+    platform.menu_changed(first);
+    ASSERT_TRUE(recent->append(node(MenuKind::Item, "second", "Second")));
+    platform.menu_changed(recent);
+    ASSERT_TRUE(recent->remove(*first));
+    platform.menu_changed(recent);
+    pump_messages();
+    for (HMENU place : places) {
+        ASSERT_EQ(GetMenuItemCount(place), 1);
+        EXPECT_EQ(text_at(place, 0), L"Second");
+    }
+    // Each place has a command of its own, and both reach the delegate.
+    const UINT commands[] = {info_at(places[0], 0).wID, info_at(places[1], 0).wID};
+    EXPECT_NE(commands[0], commands[1]);
+    for (UINT command : commands) choose(hwnd(), command);
+    EXPECT_EQ(delegate.activated_items, (std::vector<std::string>{"second", "second"}));
 }
 
 TEST_F(Win32Menus, ApplicationMenuShowsOnWindowsWithoutTheirOwn) {
@@ -279,12 +338,13 @@ TEST_F(Win32Menus, ApplicationMenuShowsOnWindowsWithoutTheirOwn) {
     EXPECT_EQ(text_at(GetMenu(hwnd("second")), 0), L"&Own");
     EXPECT_EQ(text_at(GetMenu(hwnd("main")), 0), L"&App");
 
-    // Only the window that shows the application menu is rebuilt.
+    // Only the window that shows the application menu is updated.
     const HMENU main_before = GetMenu(hwnd("main"));
     const HMENU second_before = GetMenu(hwnd("second"));
     app_item->set_text("&Application");
     platform.menu_changed(app_item);
-    EXPECT_NE(GetMenu(hwnd("main")), main_before);
+    pump_messages();
+    EXPECT_EQ(GetMenu(hwnd("main")), main_before);
     EXPECT_EQ(text_at(GetMenu(hwnd("main")), 0), L"&Application");
     EXPECT_EQ(GetMenu(hwnd("second")), second_before);
 

@@ -7,7 +7,16 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 import vm from 'node:vm';
 
-import { appOrigin, Driver, invokeKeyOf, names, schemeOrigin, schemeRequest, shellKind } from '../driver/driver.mjs';
+import {
+  appOrigin,
+  Driver,
+  invokeKeyOf,
+  names,
+  schemeOrigin,
+  schemeRequest,
+  schemeRequestOnce,
+  shellKind,
+} from '../driver/driver.mjs';
 
 const skip = shellKind !== 'wine' && 'needs VORNEX_WINE_SHELL (vornex.exe under Wine with the stand-in runtime)';
 
@@ -86,7 +95,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
       runtime.filters.map((f) => f.uri).sort(),
       ['http://ipc.localhost/*', 'http://vornex.localhost/*', 'https://ipc.localhost/*', 'https://vornex.localhost/*'],
     );
-    assert.ok(runtime.filters.every((f) => f.context === 0));
+    assert.ok(runtime.filters.every((f) => f.context === 0 && f.source_kinds === 7), JSON.stringify(runtime.filters));
     const { bounds, parent_client: client, visible } = runtime.controller;
     assert.deepEqual(bounds, client, 'the web view covers the client area');
     assert.ok(client[2] > 0 && client[3] > 0);
@@ -94,6 +103,30 @@ describe('the WebView2 host under Wine', { skip }, () => {
     assert.deepEqual(runtime.faults, []);
     assert.deepEqual(exit, { code: 0, signal: null });
   });
+
+  // The plain filter misses workers' requests, which then reach the network: where the web view
+  // has the filter with source kinds, every filter names the document and both kinds of worker; an
+  // older one gets the plain filters, and calls go through them all the same.
+  for (const { webview, sourceKinds } of [
+    { webview: '22', sourceKinds: 0x1 | 0x2 | 0x4 },
+    { webview: '2', sourceKinds: null },
+  ]) {
+    test(`the request filters on a runtime whose web view goes up to ICoreWebView2_${webview}`, async (t) => {
+      const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_WEBVIEW: webview } });
+      const session = { driver, invokeKey: invokeKeyOf((await driver.send({ op: 'scripts' })).scripts), nextCallback: 1 };
+      try {
+        const { filters, calls } = await driver.send({ op: 'runtime' });
+        assert.equal(filters.length, 4, JSON.stringify(filters));
+        assert.deepEqual(filters.map((f) => f.source_kinds), Array(4).fill(sourceKinds), JSON.stringify(filters));
+        const plain = calls['ICoreWebView2::AddWebResourceRequestedFilter'] ?? 0;
+        assert.equal(plain, sourceKinds === null ? 4 : 0, 'the plain filter only where there is no other');
+        const named = await schemeRequest(session, 'plugin:app|name');
+        assert.equal(named.status, 200, JSON.stringify(named));
+      } finally {
+        assert.deepEqual(await driver.close(), { code: 0, signal: null });
+      }
+    });
+  }
 
   test('a reply computed on a worker thread reaches the page', async (t) => {
     const session = await launch(t);
@@ -110,11 +143,13 @@ describe('the WebView2 host under Wine', { skip }, () => {
   });
 
   // The host only carries the core's decisions out: a call's token guards the scripts that answer
-  // it, and a wrong key's request is still completed, with an answer the page cannot read.
+  // it, and a wrong key's request is still completed, with an answer the page cannot read. The
+  // body is read once the key is admitted, and a wrong key's body is never read at all.
   test('answers carry the caller\'s document token; a wrong key still ends its request', async (t) => {
     const session = await launch(t);
     try {
       const token = '0123456789abcdef0123456789abcdef';
+      const body = JSON.stringify({ event: 'w', target: { kind: 'Any' }, handler: 9 });
       const call = (key, extraHeaders) =>
         session.driver.send({
           op: 'request',
@@ -127,16 +162,18 @@ describe('the WebView2 host under Wine', { skip }, () => {
             [names.invoke_key_header]: key,
             ...extraHeaders,
           },
-          body: JSON.stringify({ event: 'w', target: { kind: 'Any' }, handler: 9 }),
+          body,
         });
       const listened = await call(session.invokeKey, { [names.document_header]: token });
       assert.equal(listened.status, 200, JSON.stringify(listened));
+      assert.equal(listened.request_body_read, body.length);
       const guard = `if (window['${names.internals_object}'].${names.document_check}('${token}')) {`;
       assert.ok(listened.evaluated.length > 0 && listened.evaluated.every(({ script }) => script.startsWith(guard)),
         JSON.stringify(listened.evaluated));
 
       const dropped = await call('wrongwrongwrongwrong', {});
       assert.equal(dropped.status, 403, JSON.stringify(dropped));
+      assert.equal(dropped.request_body_read, 0, 'a wrong key\'s body is left unread');
       assert.equal(dropped.headers['Access-Control-Allow-Origin'], undefined);
       assert.equal(dropped.body ?? '', '');
       assert.deepEqual(dropped.evaluated, []);
@@ -223,7 +260,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
       const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_HIDES: hides } });
       const session = { driver, invokeKey: invokeKeyOf((await driver.send({ op: 'scripts' })).scripts), nextCallback: 1 };
       try {
-        const refused = await schemeRequest(session, 'plugin:app|name');
+        const refused = await schemeRequestOnce(session, 'plugin:app|name');
         assert.equal(refused.intercepted, true);
         assert.equal(refused.status, 400, JSON.stringify(refused));
         assert.equal(refused.headers[names.response_header], 'resend');
@@ -547,6 +584,52 @@ describe('the WebView2 host under Wine', { skip }, () => {
           `${mb(small.memory.peak_working_set)} before, ${mb(reply.memory.peak_working_set)} after: ` +
           `the reply cost ${(grown / size).toFixed(2)} times its size (1.00 = one copy of the bytes)`,
       );
+    } finally {
+      await driver.close();
+    }
+  });
+
+  // One item appended to a submenu of N - 1 items, of a menu shown as the window's bar and of one only
+  // held, each append a call of its own; printed per append, shown against held. The figures are
+  // for bench/README.md: nothing here is timed against a bound.
+  test('menu appends, shown against held', { skip: !benchShell && 'needs VORNEX_WINE_BENCH_SHELL (the benchmark vornex.exe)' }, async (t) => {
+    const driver = new Driver({ program: benchShell });
+    const { scripts } = await driver.send({ op: 'scripts' });
+    const session = { driver, invokeKey: invokeKeyOf(scripts), nextCallback: 1, origin: 'http://localhost:7006' };
+    const call = async (command, payload) => {
+      const reply = await schemeRequest(session, command, payload, { settle_ms: 60_000 });
+      assert.equal(reply.status, 200, `${command}: ${JSON.stringify(reply)}`);
+      assert.equal(reply.headers[names.response_header], 'ok', `${command}: ${reply.body.slice(0, 300)}`);
+      return JSON.parse(reply.body);
+    };
+    // A menu shows at most 800 entries, the menu and the submenu counted, appends included.
+    const appends = 20;
+    const sizes = [1, 100, 770];
+    try {
+      const handler = '__CHANNEL__:99999';
+      const perAppend = { held: {}, shown: {} };
+      for (const shown of [false, true]) {
+        for (const size of sizes) {
+          const items = Array.from({ length: size - 1 }, (_, i) => ({ text: `item ${i}` }));
+          const [rid] = await call('plugin:menu|new', { kind: 'Menu', options: { items: [{ text: 'Big', items }] }, handler });
+          if (shown) await call('plugin:menu|set_as_window_menu', { rid });
+          const [[submenu]] = await call('plugin:menu|items', { rid, kind: 'Menu' });
+          await call('plugin:app|version');
+          const began = process.hrtime.bigint();
+          for (let i = 0; i < appends; ++i)
+            await call('plugin:menu|append', { rid: submenu, kind: 'Submenu', items: [{ text: `added ${i}` }] });
+          await call('plugin:app|version');
+          perAppend[shown ? 'shown' : 'held'][size] = Number(process.hrtime.bigint() - began) / 1e6 / appends;
+          if (shown) {
+            const [empty] = await call('plugin:menu|new', { kind: 'Menu', options: null, handler });
+            await call('plugin:menu|set_as_window_menu', { rid: empty });
+          }
+        }
+      }
+      for (const size of sizes) {
+        const { held, shown } = { held: perAppend.held[size], shown: perAppend.shown[size] };
+        t.diagnostic(`N = ${size}: held ${held.toFixed(3)} ms, shown ${shown.toFixed(3)} ms per append, shown / held ${(shown / held).toFixed(2)}`);
+      }
     } finally {
       await driver.close();
     }

@@ -82,6 +82,11 @@ struct Runtime {
     // (VORNEX_TEST_RUNTIME_FAILED_NAVIGATIONS, comma-separated); the ones after succeed.
     std::vector<int> failing_navigations;
     std::vector<std::pair<std::string, int>> filters;  // uri pattern, resource context
+    // The request source kinds of each filter, by index; none for one added without them.
+    std::vector<std::optional<std::uint32_t>> filter_sources;
+    // The web view answers ICoreWebView2_3 to ICoreWebView2_22 (VORNEX_TEST_RUNTIME_WEBVIEW=2: only
+    // up to ICoreWebView2_2, as a runtime older than the source-kind filters).
+    bool offers_webview_22 = true;
     // What a POST of the page lacks at WebResourceRequested, as the runtime may show it before the
     // network stack completed it (VORNEX_TEST_RUNTIME_HIDES: "origin", "body", comma-separated).
     bool hides_origin = false;
@@ -130,6 +135,7 @@ struct PageResponse {
 struct RequestOutcome {
     bool intercepted = false;  // some filter matched and a handler saw it
     std::optional<PageResponse> response;
+    std::uint64_t request_body_read = 0;  // bytes of the page's body the host read before answering
 };
 
 // Raises WebResourceRequested as a page's request would. `raised` runs once the handlers returned

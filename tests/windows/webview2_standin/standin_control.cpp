@@ -8,9 +8,9 @@
 //   request   method, url, headers, body | body_base64, settle_ms (1000), context (FETCH): raises
 //             WebResourceRequested if a filter matches; answers {"status", "headers", "body" or
 //             "body_base64" (application/octet-stream), "reason", "intercepted", "elapsed_ms",
-//             "evaluated"} once the response is set and the deferral completed, status null when
-//             none came within settle_ms. With "discard_body": true the body is only counted:
-//             "body_size", "checksum" (FNV-1a 64, hex) and the process's "memory". With
+//             "request_body_read" (bytes of the request's body the host read), "evaluated"} once the response is set
+//             and the deferral completed, status null when none came within settle_ms. With "discard_body": true the
+//             body is only counted: "body_size", "checksum" (FNV-1a 64, hex) and the process's "memory". With
 //             "close_after_raise": true the window gets WM_CLOSE right after the handlers returned
 //             and the answer is {"raised": true, "deferral_open": BOOL}.
 //   post      url, message, settle_ms: raises WebMessageReceived; {"evaluated"} after the first
@@ -245,6 +245,7 @@ PageRequest read_request(const Json& op) {
 Json outcome_json(const RequestOutcome& outcome, bool discarded) {
     Json out{{"status", nullptr}, {"headers", Json::object()}, {"intercepted", outcome.intercepted}};
     if (!outcome.response) return out;
+    out["request_body_read"] = outcome.request_body_read;
     const PageResponse& response = *outcome.response;
     out["status"] = response.status;
     out["reason"] = response.reason;

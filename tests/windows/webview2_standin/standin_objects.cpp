@@ -411,7 +411,16 @@ struct Pending {
     bool answered = false;   // `done` ran
     ComRef<ICoreWebView2WebResourceResponse> response;
     std::function<void(RequestOutcome)> done;
+    ComRef<IStream> request_body;  // the page's body as handed to the host, to see how far it was read
 };
+
+// How far the host read the page's body: the stream's position, which only Read moves forward.
+std::uint64_t body_read(const Pending& pending) {
+    if (!pending.request_body) return 0;
+    LARGE_INTEGER zero{};
+    ULARGE_INTEGER position{};
+    return SUCCEEDED(pending.request_body->Seek(zero, STREAM_SEEK_CUR, &position)) ? position.QuadPart : 0;
+}
 
 // The request goes on to the network.
 void continue_to_network(const Json& request) {
@@ -478,6 +487,7 @@ void answer(const std::shared_ptr<Pending>& pending) {
     pending->answered = true;
     RequestOutcome outcome;
     outcome.intercepted = true;
+    outcome.request_body_read = body_read(*pending);
     if (auto& response = pending->response) {
         PageResponse out;
         response->get_StatusCode(&out.status);
@@ -784,7 +794,7 @@ private:
 
 class Environment;
 
-class WebView final : public Object<ICoreWebView2_2, IID_ICoreWebView2, IID_ICoreWebView2_2> {
+class WebView final : public Object<ICoreWebView2_22, IID_ICoreWebView2, IID_ICoreWebView2_2> {
 public:
     explicit WebView(ComRef<ICoreWebView2Environment> environment)
         : Object("ICoreWebView2"),
@@ -916,6 +926,7 @@ public:
         call("AddWebResourceRequestedFilter");
         if (!uri) return E_POINTER;
         runtime().filters.emplace_back(narrow(uri), int(context));
+        runtime().filter_sources.emplace_back();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE
@@ -925,6 +936,9 @@ public:
         auto& filters = runtime().filters;
         auto it = std::find(filters.begin(), filters.end(), std::pair(narrow(uri), int(context)));
         if (it == filters.end()) return E_INVALIDARG;
+        auto& sources = runtime().filter_sources;
+        if (std::size_t at = std::size_t(it - filters.begin()); at < sources.size())
+            sources.erase(sources.begin() + long(at));
         filters.erase(it);
         return S_OK;
     }
@@ -938,6 +952,96 @@ public:
     STANDIN_EVENT(DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler, quiet_)
     STANDIN_STUB(get_CookieManager, ICoreWebView2CookieManager**)
     STANDIN_GETTER(Environment, ICoreWebView2Environment*, environment_)
+
+    // ICoreWebView2_3 to ICoreWebView2_22, answered only where the runtime offers them.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (out && runtime().offers_webview_22 && later_interface(riid)) {
+            *out = static_cast<ICoreWebView2_22*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return Object::QueryInterface(riid, out);
+    }
+    static bool later_interface(REFIID riid) {
+        static const GUID* const later[] = {
+            &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,  &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,
+            &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,  &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10,
+            &IID_ICoreWebView2_11, &IID_ICoreWebView2_12, &IID_ICoreWebView2_13, &IID_ICoreWebView2_14,
+            &IID_ICoreWebView2_15, &IID_ICoreWebView2_16, &IID_ICoreWebView2_17, &IID_ICoreWebView2_18,
+            &IID_ICoreWebView2_19, &IID_ICoreWebView2_20, &IID_ICoreWebView2_21, &IID_ICoreWebView2_22};
+        return std::any_of(std::begin(later), std::end(later), [&](const GUID* iid) { return riid == *iid; });
+    }
+
+    // ICoreWebView2_3 to ICoreWebView2_21: slots the host does not use.
+    STANDIN_STUB(TrySuspend, Untyped)
+    STANDIN_STUB(Resume, Untyped)
+    STANDIN_STUB(get_IsSuspended, Untyped)
+    STANDIN_STUB(SetVirtualHostNameToFolderMapping, Untyped)
+    STANDIN_STUB(ClearVirtualHostNameToFolderMapping, Untyped)
+    STANDIN_STUB(add_FrameCreated, ICoreWebView2FrameCreatedEventHandler*, EventRegistrationToken*)
+    STANDIN_STUB(remove_FrameCreated, EventRegistrationToken)
+    STANDIN_STUB(add_DownloadStarting, Untyped)
+    STANDIN_STUB(remove_DownloadStarting, EventRegistrationToken)
+    STANDIN_STUB(add_ClientCertificateRequested, Untyped)
+    STANDIN_STUB(remove_ClientCertificateRequested, EventRegistrationToken)
+    STANDIN_STUB(OpenTaskManagerWindow, Untyped)
+    STANDIN_STUB(PrintToPdf, Untyped)
+    STANDIN_STUB(add_IsMutedChanged, Untyped)
+    STANDIN_STUB(remove_IsMutedChanged, EventRegistrationToken)
+    STANDIN_STUB(get_IsMuted, Untyped)
+    STANDIN_STUB(put_IsMuted, Untyped)
+    STANDIN_STUB(add_IsDocumentPlayingAudioChanged, Untyped)
+    STANDIN_STUB(remove_IsDocumentPlayingAudioChanged, EventRegistrationToken)
+    STANDIN_STUB(get_IsDocumentPlayingAudio, Untyped)
+    STANDIN_STUB(add_IsDefaultDownloadDialogOpenChanged, Untyped)
+    STANDIN_STUB(remove_IsDefaultDownloadDialogOpenChanged, EventRegistrationToken)
+    STANDIN_STUB(get_IsDefaultDownloadDialogOpen, Untyped)
+    STANDIN_STUB(OpenDefaultDownloadDialog, Untyped)
+    STANDIN_STUB(CloseDefaultDownloadDialog, Untyped)
+    STANDIN_STUB(get_DefaultDownloadDialogCornerAlignment, Untyped)
+    STANDIN_STUB(put_DefaultDownloadDialogCornerAlignment, Untyped)
+    STANDIN_STUB(get_DefaultDownloadDialogMargin, Untyped)
+    STANDIN_STUB(put_DefaultDownloadDialogMargin, Untyped)
+    STANDIN_STUB(add_BasicAuthenticationRequested, Untyped)
+    STANDIN_STUB(remove_BasicAuthenticationRequested, EventRegistrationToken)
+    STANDIN_STUB(CallDevToolsProtocolMethodForSession, Untyped)
+    STANDIN_STUB(add_ContextMenuRequested, Untyped)
+    STANDIN_STUB(remove_ContextMenuRequested, EventRegistrationToken)
+    STANDIN_STUB(add_StatusBarTextChanged, Untyped)
+    STANDIN_STUB(remove_StatusBarTextChanged, EventRegistrationToken)
+    STANDIN_STUB(get_StatusBarText, Untyped)
+    STANDIN_STUB(get_Profile, Untyped)
+    STANDIN_STUB(add_ServerCertificateErrorDetected, Untyped)
+    STANDIN_STUB(remove_ServerCertificateErrorDetected, EventRegistrationToken)
+    STANDIN_STUB(ClearServerCertificateErrorActions, Untyped)
+    STANDIN_STUB(add_FaviconChanged, Untyped)
+    STANDIN_STUB(remove_FaviconChanged, EventRegistrationToken)
+    STANDIN_STUB(get_FaviconUri, Untyped)
+    STANDIN_STUB(GetFavicon, Untyped)
+    STANDIN_STUB(Print, Untyped)
+    STANDIN_STUB(ShowPrintUI, Untyped)
+    STANDIN_STUB(PrintToPdfStream, Untyped)
+    STANDIN_STUB(PostSharedBufferToScript, Untyped)
+    STANDIN_STUB(add_LaunchingExternalUriScheme, Untyped)
+    STANDIN_STUB(remove_LaunchingExternalUriScheme, EventRegistrationToken)
+    STANDIN_STUB(get_MemoryUsageTargetLevel, Untyped)
+    STANDIN_STUB(put_MemoryUsageTargetLevel, Untyped)
+    STANDIN_STUB(get_FrameId, Untyped)
+    STANDIN_STUB(ExecuteScriptWithResult, Untyped)
+
+    // ICoreWebView2_22: filters that also see workers, with the source kinds recorded.
+    HRESULT STDMETHODCALLTYPE
+    AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                                        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
+        call("AddWebResourceRequestedFilterWithRequestSourceKinds");
+        if (!uri) return E_POINTER;
+        if (kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE) return E_INVALIDARG;
+        runtime().filters.emplace_back(narrow(uri), int(context));
+        runtime().filter_sources.emplace_back(std::uint32_t(kinds));
+        return S_OK;
+    }
+    STANDIN_STUB(RemoveWebResourceRequestedFilterWithRequestSourceKinds, LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
+                 COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS)
 
     // ---- what the control channel raises ----
 
@@ -1068,11 +1172,12 @@ void WebView::raise_request(PageRequest request, bool discard_body, unsigned set
         content = ComRef<IStream>::adopt(SHCreateMemStream(request.body.data(), UINT(request.body.size())));
     }
     auto made = ComRef<ICoreWebView2WebResourceRequest>::adopt(
-        new Request(request.url, request.method, std::move(request.headers), std::move(content)));
+        new Request(request.url, request.method, std::move(request.headers), content));
     auto pending = std::make_shared<Pending>();
     pending->request = std::move(record);
     pending->discard_body = discard_body;
     pending->done = std::move(done);
+    pending->request_body = content;
     auto args =
         ComRef<ICoreWebView2WebResourceRequestedEventArgs>::adopt(new RequestedArgs(made, request.context, pending));
     for (auto& handler : requested_.handlers()) handler->Invoke(this, args.get());
@@ -1440,7 +1545,12 @@ Json describe() {
     out["environment_requests"] = rt.environment_requests;
     out["user_agent"] = rt.user_agent.empty() ? Json(nullptr) : Json(rt.user_agent);
     out["filters"] = Json::array();
-    for (const auto& [uri, context] : rt.filters) out["filters"].push_back({{"uri", uri}, {"context", context}});
+    for (std::size_t i = 0; i < rt.filters.size(); ++i) {
+        const auto& [uri, context] = rt.filters[i];
+        auto sources = i < rt.filter_sources.size() ? rt.filter_sources[i] : std::nullopt;
+        out["filters"].push_back(
+            {{"uri", uri}, {"context", context}, {"source_kinds", sources ? Json(*sources) : Json()}});
+    }
     out["navigations"] = Json::array();
     for (const auto& navigation : rt.navigations) {
         Json entry{{"uri", navigation.uri}, {"cancelled", navigation.cancelled}};

@@ -129,6 +129,13 @@ void read_hidden_parts(Runtime& rt) {
     rt.hides_body = parts.find(L"body") != std::wstring_view::npos;
 }
 
+// How new a web view the runtime makes: VORNEX_TEST_RUNTIME_WEBVIEW=2 stops at ICoreWebView2_2.
+void read_webview_version(Runtime& rt) {
+    wchar_t text[8] = {};
+    DWORD length = GetEnvironmentVariableW(L"VORNEX_TEST_RUNTIME_WEBVIEW", text, DWORD(std::size(text)));
+    if (length > 0 && length < std::size(text)) rt.offers_webview_22 = std::wstring_view(text, length) != L"2";
+}
+
 // Reads one string of the options object; the runtime owns it and frees it with CoTaskMemFree,
 // which is only right for a CoTaskMemAlloc'd block.
 Json take_option(ICoreWebView2EnvironmentOptions* options,
@@ -354,6 +361,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     }
     rt.failing_navigations = failing_navigations();
     read_hidden_parts(rt);
+    read_webview_version(rt);
 
     start_control_channel();
 
