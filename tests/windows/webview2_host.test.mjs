@@ -437,6 +437,56 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 
+  // Permission requests: another origin is denied in the handler; the app's own origin gets one
+  // native question per kind and run, whose answer then stands for later requests of that kind.
+  test('permissions: other origins denied, the app asked once per kind', async (t) => {
+    const session = await launch(t);
+    const [camera, notifications] = [2, 4];
+    const [allow, deny] = [1, 2];
+    const [yes, no] = [6, 7];
+    try {
+      const send = (op) => session.driver.send(op);
+      const request = (origin, kind) => send({ op: 'permission', origin, kind });
+      assert.deepEqual(await request('https://ads.example', camera), { state: deny, deferred: false });
+      assert.deepEqual((await send({ op: 'dialogs' })).dialogs, [], 'no question for another origin');
+
+      const asked = [
+        { kind: camera, button: yes, state: allow, wording: /camera/ },
+        { kind: notifications, button: no, state: deny, wording: /notifications/ },
+      ];
+      for (const { kind, button, state, wording } of asked) {
+        assert.deepEqual(await request(appOrigin, kind), { state: null, deferred: true }, `kind ${kind}`);
+        const answered = await send({ op: 'dialogs', button });
+        assert.equal(answered.dialogs.length, 1, JSON.stringify(answered));
+        assert.match(answered.dialogs[0].text, wording);
+        assert.deepEqual(answered.deferred_answers, [state], `kind ${kind}: the user's answer`);
+        assert.deepEqual(await request(appOrigin, kind), { state, deferred: false }, `kind ${kind}: asked again`);
+      }
+      assert.deepEqual((await send({ op: 'dialogs' })).dialogs, [], 'nothing left open');
+      assert.deepEqual((await send({ op: 'runtime' })).faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // A renderer that stops answering: the user is told, once however often the runtime repeats it,
+  // and a close request then closes the window without waiting for the page.
+  test('a hung page: one notice, and the close goes through', async (t) => {
+    const session = await launch(t);
+    try {
+      const unresponsive = 2;
+      await session.driver.send({ op: 'process_failed', kind: unresponsive });
+      await session.driver.send({ op: 'process_failed', kind: unresponsive });
+      const { dialogs } = await session.driver.send({ op: 'dialogs' });
+      assert.equal(dialogs.length, 1, JSON.stringify(dialogs));
+      assert.match(dialogs[0].text, /The page is not responding\./);
+      assert.match(dialogs[0].text, /Reload/);
+      assert.match(dialogs[0].text, /Wait/);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
   test('a large reply', async (t) => {
     const session = await launch(t);
     try {

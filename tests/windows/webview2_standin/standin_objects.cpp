@@ -686,6 +686,56 @@ private:
     COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
+// A page's request for a privileged resource. The host answers with put_State, at once or through
+// the deferral; `answered` runs when the answer is final.
+class PermissionArgs final
+    : public Object<ICoreWebView2PermissionRequestedEventArgs, IID_ICoreWebView2PermissionRequestedEventArgs> {
+public:
+    PermissionArgs(std::string origin, int kind)
+        : Object("ICoreWebView2PermissionRequestedEventArgs"), origin_(std::move(origin)), kind_(kind) {}
+    STANDIN_GETTER(Uri, LPWSTR, origin_)
+    STANDIN_GETTER(PermissionKind, COREWEBVIEW2_PERMISSION_KIND, static_cast<COREWEBVIEW2_PERMISSION_KIND>(kind_))
+    STANDIN_GETTER(IsUserInitiated, BOOL, TRUE)
+    STANDIN_PROPERTY(State, COREWEBVIEW2_PERMISSION_STATE, COREWEBVIEW2_PERMISSION_STATE, state_)
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override;
+    int state() const { return state_; }
+    bool deferred() const { return deferred_; }
+    std::function<void(int)> answered;
+
+private:
+    class Deferral;
+    std::string origin_;
+    int kind_;
+    COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+    bool deferred_ = false;
+};
+
+class PermissionArgs::Deferral final : public Object<ICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
+public:
+    explicit Deferral(ComRef<PermissionArgs> args) : Object("ICoreWebView2Deferral"), args_(std::move(args)) {}
+    HRESULT STDMETHODCALLTYPE Complete() override {
+        call("Complete");
+        if (!args_) {
+            fault("a permission deferral completed twice");
+            return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        }
+        auto args = std::exchange(args_, {});
+        if (args->answered) args->answered(args->state());
+        return S_OK;
+    }
+
+private:
+    ComRef<PermissionArgs> args_;
+};
+
+HRESULT PermissionArgs::GetDeferral(ICoreWebView2Deferral** out) {
+    call("GetDeferral");
+    if (!out) return E_POINTER;
+    deferred_ = true;
+    *out = new Deferral(ComRef<PermissionArgs>::share(this));
+    return S_OK;
+}
+
 // ---- settings ----
 
 constexpr const char* setting_names[] = {
@@ -838,7 +888,7 @@ public:
     STANDIN_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler, quiet_)
     STANDIN_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, quiet_)
     STANDIN_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler, quiet_)
-    STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, quiet_)
+    STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permissions_)
     STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, failed_)
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
@@ -953,6 +1003,13 @@ public:
         for (auto& handler : new_windows_.handlers()) handler->Invoke(this, args.get());
         return {{"handled", args->handled()}, {"new_window_set", args->new_window_set()}};
     }
+    // `answered` gets the state the host chose, once it is final.
+    void raise_permission(const std::string& origin, int kind, std::function<void(int state, bool deferred)> answered) {
+        auto args = ComRef<PermissionArgs>::adopt(new PermissionArgs(origin, kind));
+        args->answered = [answered](int state) { answered(state, true); };
+        for (auto& handler : permissions_.handlers()) handler->Invoke(this, args.get());
+        if (!args->deferred()) answered(args->state(), false);
+    }
     void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
         auto args = ComRef<ICoreWebView2ProcessFailedEventArgs>::adopt(new ProcessFailedArgs(kind));
         for (auto& handler : failed_.handlers()) handler->Invoke(this, args.get());
@@ -966,6 +1023,7 @@ public:
         messages_.clear();
         requested_.clear();
         new_windows_.clear();
+        permissions_.clear();
         quiet_.clear();
     }
 
@@ -1008,6 +1066,7 @@ private:
     EventList<ICoreWebView2ProcessFailedEventHandler> failed_;
     EventList<ICoreWebView2WebMessageReceivedEventHandler> messages_;
     EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
+    EventList<ICoreWebView2PermissionRequestedEventHandler> permissions_;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> requested_;
     EventList<IUnknown> quiet_;  // events the stand-in accepts but never raises
 };
@@ -1411,6 +1470,12 @@ Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size
     auto& controller = the_controller();
     if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
     return controller->webview()->raise_new_window(uri, user_initiated, has_size, bars);
+}
+
+void raise_permission(const std::string& origin, int kind, std::function<void(int, bool)> answered) {
+    auto& controller = the_controller();
+    if (!controller || runtime().controller_closed) return answered(-1, false);
+    controller->webview()->raise_permission(origin, kind, std::move(answered));
 }
 
 void raise_navigation(const std::string& uri, std::optional<int> failed_status, bool user_initiated) {
