@@ -21,6 +21,9 @@
 //             {"evaluated"} after settle_ms.
 //   new_window  url, user_initiated (false), has_size (false), bars (true: tab-shaped): raises
 //             NewWindowRequested; {"handled", "new_window_set"} as the host left the args.
+//   download  path (the runtime's own choice, with the suggested name last): raises
+//             DownloadStarting where the runtime offers it (VORNEX_TEST_RUNTIME_OFFERS=downloads);
+//             {"cancel", "handled", "result_file_path"} as the host left the args.
 //   permission  origin, kind (COREWEBVIEW2_PERMISSION_KIND): raises PermissionRequested;
 //             {"state", "deferred": false} when the host answered in its handler, {"state": null,
 //             "deferred": true} when it took the deferral (the answer comes in `dialogs`).
@@ -366,6 +369,12 @@ void op_permission(const Json& op, Reply reply) {
     });
 }
 
+void op_download(const Json& op, Reply reply) {
+    if (!op.contains("path")) throw OpError("missing member `path`");
+    auto path = member_or<std::string>(op, "path", "");
+    when_navigated([=](bool) { reply(raise_download(path)); });
+}
+
 void op_dialogs(const Json& op, Reply reply) {
     std::optional<int> button;
     if (op.contains("button")) button = member_or<int>(op, "button", 0);
@@ -482,6 +491,7 @@ const std::map<std::string, Op>& ops() {
         {"process_failed", op_process_failed},
         {"new_window", op_new_window},
         {"permission", op_permission},
+        {"download", op_download},
         {"dialogs", op_dialogs},
         {"quit", op_quit},
         {"key", op_key},

@@ -19,6 +19,20 @@ std::string message_text(HWND box) {
 
 }  // namespace
 
+bool runtime_offers(std::wstring_view feature) {
+    wchar_t text[256] = {};
+    const DWORD length = GetEnvironmentVariableW(L"VORNEX_TEST_RUNTIME_OFFERS", text, DWORD(std::size(text)));
+    if (length == 0 || length >= std::size(text)) return false;
+    std::wstring_view offered(text, length);
+    while (!offered.empty()) {
+        const auto comma = offered.find(L',');
+        if (offered.substr(0, comma) == feature) return true;
+        if (comma == std::wstring_view::npos) break;
+        offered.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 Json message_boxes(std::optional<int> button) {
     std::vector<HWND> boxes;
     EnumThreadWindows(

@@ -736,6 +736,33 @@ HRESULT PermissionArgs::GetDeferral(ICoreWebView2Deferral** out) {
     return S_OK;
 }
 
+// A download the page started; the runtime's own choice of path is `proposed`.
+class DownloadArgs final
+    : public Object<ICoreWebView2DownloadStartingEventArgs, IID_ICoreWebView2DownloadStartingEventArgs> {
+public:
+    explicit DownloadArgs(std::string proposed)
+        : Object("ICoreWebView2DownloadStartingEventArgs"), path_(std::move(proposed)) {}
+    STANDIN_STUB(get_DownloadOperation, ICoreWebView2DownloadOperation**)
+    STANDIN_PROPERTY(Cancel, BOOL, BOOL, cancel_)
+    STANDIN_GETTER(ResultFilePath, LPWSTR, path_)
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override {
+        call("put_ResultFilePath");
+        if (!path) return E_POINTER;
+        path_ = narrow(path);
+        return S_OK;
+    }
+    STANDIN_PROPERTY(Handled, BOOL, BOOL, handled_)
+    STANDIN_STUB(GetDeferral, ICoreWebView2Deferral**)
+    Json answer() const {
+        return {{"cancel", cancel_ != FALSE}, {"handled", handled_ != FALSE}, {"result_file_path", path_}};
+    }
+
+private:
+    std::string path_;
+    BOOL cancel_ = FALSE;
+    BOOL handled_ = FALSE;
+};
+
 // ---- settings ----
 
 constexpr const char* setting_names[] = {
@@ -834,7 +861,8 @@ private:
 
 class Environment;
 
-class WebView final : public Object<ICoreWebView2_2, IID_ICoreWebView2, IID_ICoreWebView2_2> {
+class WebView final : public Object<ICoreWebView2_4, IID_ICoreWebView2, IID_ICoreWebView2_2, IID_ICoreWebView2_3,
+                                    IID_ICoreWebView2_4> {
 public:
     explicit WebView(ComRef<ICoreWebView2Environment> environment)
         : Object("ICoreWebView2"),
@@ -989,6 +1017,22 @@ public:
     STANDIN_STUB(get_CookieManager, ICoreWebView2CookieManager**)
     STANDIN_GETTER(Environment, ICoreWebView2Environment*, environment_)
 
+    // ICoreWebView2_3 and _4, offered only where a test asks for downloads (runtime_offers).
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if ((riid == IID_ICoreWebView2_3 || riid == IID_ICoreWebView2_4) && !runtime_offers(L"downloads")) {
+            if (out) *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        return Object::QueryInterface(riid, out);
+    }
+    STANDIN_STUB(TrySuspend, Untyped)
+    STANDIN_STUB(Resume, Untyped)
+    STANDIN_STUB(get_IsSuspended, Untyped)
+    STANDIN_STUB(SetVirtualHostNameToFolderMapping, Untyped)
+    STANDIN_STUB(ClearVirtualHostNameToFolderMapping, Untyped)
+    STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, quiet_)
+    STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, downloads_)
+
     // ---- what the control channel raises ----
 
     void raise_request(PageRequest request, bool discard_body, unsigned settle_ms, std::function<void(bool)> raised,
@@ -1002,6 +1046,12 @@ public:
         auto args = ComRef<NewWindowArgs>::adopt(new NewWindowArgs(uri, user_initiated, has_size, bars));
         for (auto& handler : new_windows_.handlers()) handler->Invoke(this, args.get());
         return {{"handled", args->handled()}, {"new_window_set", args->new_window_set()}};
+    }
+    // Answers {"cancel", "handled", "result_file_path"} as the host left the args.
+    Json raise_download(const std::string& proposed) {
+        auto args = ComRef<DownloadArgs>::adopt(new DownloadArgs(proposed));
+        for (auto& handler : downloads_.handlers()) handler->Invoke(this, args.get());
+        return args->answer();
     }
     // `answered` gets the state the host chose, once it is final.
     void raise_permission(const std::string& origin, int kind, std::function<void(int state, bool deferred)> answered) {
@@ -1024,6 +1074,7 @@ public:
         requested_.clear();
         new_windows_.clear();
         permissions_.clear();
+        downloads_.clear();
         quiet_.clear();
     }
 
@@ -1067,6 +1118,7 @@ private:
     EventList<ICoreWebView2WebMessageReceivedEventHandler> messages_;
     EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
     EventList<ICoreWebView2PermissionRequestedEventHandler> permissions_;
+    EventList<ICoreWebView2DownloadStartingEventHandler> downloads_;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> requested_;
     EventList<IUnknown> quiet_;  // events the stand-in accepts but never raises
 };
@@ -1470,6 +1522,12 @@ Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size
     auto& controller = the_controller();
     if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
     return controller->webview()->raise_new_window(uri, user_initiated, has_size, bars);
+}
+
+Json raise_download(const std::string& proposed) {
+    auto& controller = the_controller();
+    if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
+    return controller->webview()->raise_download(proposed);
 }
 
 void raise_permission(const std::string& origin, int kind, std::function<void(int, bool)> answered) {
