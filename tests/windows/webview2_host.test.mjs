@@ -13,7 +13,7 @@ const skip = shellKind !== 'wine' && 'needs VORNEX_WINE_SHELL (vornex.exe under 
 
 const startUrl = `${appOrigin}/`;
 const browserArguments =
-  '--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required';
+  '--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,BackForwardCache --autoplay-policy=no-user-gesture-required';
 
 function readFileText(file) {
   return readFileSync(file, 'utf8');
