@@ -375,7 +375,8 @@ inline constexpr GUID IID_ICoreWebView2DownloadStartingEventHandler = iid("EFEDC
 
 // Content asks for a privileged resource (camera, notifications, ...).
 struct ICoreWebView2PermissionRequestedEventHandler : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2PermissionRequestedEventArgs* args) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2PermissionRequestedEventArgs* args) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2PermissionRequestedEventHandler = iid("15E1C6A3-C72A-4DF3-91D7-D097FBEC6BFD");
 

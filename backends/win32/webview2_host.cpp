@@ -317,7 +317,8 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
     // Where navigations may go, and the colour before the first paint.
     const NativeWindow* window = platform.find_window(setup.window_label);
     const Theme theme = window ? platform.current_theme(*window) : Theme::Light;
-    if (HRESULT result = hosted.emplace(setup, platform, parent).attach(webview.get(), controller.get(), theme); FAILED(result)) {
+    if (HRESULT result = hosted.emplace(setup, platform, parent).attach(webview.get(), controller.get(), theme);
+        FAILED(result)) {
         fail("listen to the web view's navigations", result);
         return;
     }

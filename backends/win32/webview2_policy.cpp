@@ -141,8 +141,7 @@ void on_download(HostedPolicy::State& state, ICoreWebView2DownloadStartingEventA
     CoString proposed;
     std::wstring suggested;
     if (SUCCEEDED(args->get_ResultFilePath(proposed.put())) && proposed.get()) suggested = proposed.get();
-    if (const auto slash = suggested.find_last_of(L"\\/"); slash != std::wstring::npos)
-        suggested.erase(0, slash + 1);
+    if (const auto slash = suggested.find_last_of(L"\\/"); slash != std::wstring::npos) suggested.erase(0, slash + 1);
     const std::string folder = downloads_folder(state.platform);
     const auto in_folder = [&](std::string_view name) { return widen(folder + "\\" + std::string(name)); };
     const auto leaf = hosted::unique_download_name(narrow(suggested), [&](std::string_view name) {
@@ -268,9 +267,9 @@ void on_unresponsive(const std::shared_ptr<HostedPolicy::State>& state) {
         auto self = weak.lock();
         if (!self) return;
         // A message box names no buttons of its own: the policy's two words say which is which.
-        const std::wstring text = widen(std::string(hosted::unresponsive_notice) + "\n\nYes: " +
-                                        std::string(hosted::unresponsive_reload) +
-                                        "\nNo: " + std::string(hosted::unresponsive_wait));
+        const std::wstring text =
+            widen(std::string(hosted::unresponsive_notice) + "\n\nYes: " + std::string(hosted::unresponsive_reload) +
+                  "\nNo: " + std::string(hosted::unresponsive_wait));
         const std::wstring title = widen(self->app_name);
         const int answer =
             MessageBoxW(self->window, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);

@@ -861,8 +861,8 @@ private:
 
 class Environment;
 
-class WebView final : public Object<ICoreWebView2_4, IID_ICoreWebView2, IID_ICoreWebView2_2, IID_ICoreWebView2_3,
-                                    IID_ICoreWebView2_4> {
+class WebView final
+    : public Object<ICoreWebView2_4, IID_ICoreWebView2, IID_ICoreWebView2_2, IID_ICoreWebView2_3, IID_ICoreWebView2_4> {
 public:
     explicit WebView(ComRef<ICoreWebView2Environment> environment)
         : Object("ICoreWebView2"),
