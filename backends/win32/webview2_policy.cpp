@@ -3,6 +3,8 @@
 #include <shellapi.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "backends/win32/com.hpp"
@@ -118,6 +120,32 @@ void on_new_window(HostedPolicy::State& state, ICoreWebView2NewWindowRequestedEv
     args->put_Handled(TRUE);
 }
 
+// ---- Questions --------------------------------------------------------------------------------
+
+// The questions are modal message boxes. Each runs from a message of its own (a one-shot thread
+// timer), so that neither the runtime's handler nor the other main-thread tasks of a batch wait
+// for the user's answer.
+std::map<UINT_PTR, std::function<void()>>& waiting_questions() {
+    static std::map<UINT_PTR, std::function<void()>> questions;
+    return questions;
+}
+
+void CALLBACK ask_now(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto found = waiting_questions().find(id);
+    if (found == waiting_questions().end()) return;
+    auto question = std::move(found->second);
+    waiting_questions().erase(found);
+    question();
+}
+
+bool ask_later(std::function<void()> question) {
+    const UINT_PTR id = SetTimer(nullptr, 0, 0, ask_now);
+    if (!id) return false;
+    waiting_questions()[id] = std::move(question);
+    return true;
+}
+
 // ---- Downloads ------------------------------------------------------------------------------
 
 // The user's Downloads folder; the profile folder when the system names none.
@@ -214,7 +242,7 @@ void on_permission(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebVi
     }
     auto request = ComRef<ICoreWebView2PermissionRequestedEventArgs>::share(args);
     std::weak_ptr<HostedPolicy::State> weak = state;
-    const bool posted = state->platform.post([weak, request, deferral, kind] {
+    const bool posted = ask_later([weak, request, deferral, kind] {
         bool allowed = false;
         if (auto self = weak.lock()) {
             // A request of the same kind may have been answered while this one waited.
@@ -263,7 +291,7 @@ void on_unresponsive(const std::shared_ptr<HostedPolicy::State>& state) {
     if (state->asking_unresponsive) return;
     state->asking_unresponsive = true;
     std::weak_ptr<HostedPolicy::State> weak = state;
-    const bool posted = state->platform.post([weak] {
+    const bool posted = ask_later([weak] {
         auto self = weak.lock();
         if (!self) return;
         // A message box names no buttons of its own: the policy's two words say which is which.

@@ -21,7 +21,7 @@ void open_in_system_browser(const std::string& url);
 
 class HostedPolicy {
 public:
-    // `window` owns the questions put to the user; `platform` runs them after the runtime's handler.
+    // `window` owns the questions put to the user; `platform` names the Downloads folder.
     HostedPolicy(const WebviewSetup& setup, Win32Platform& platform, HWND window);
     HostedPolicy(const HostedPolicy&) = delete;
     HostedPolicy& operator=(const HostedPolicy&) = delete;
