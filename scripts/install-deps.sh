@@ -14,7 +14,7 @@ packages=(
     # Linux desktop shell
     libgtk-3-dev libwebkit2gtk-4.1-dev
     # running it without a display, and the screenshot of the sample
-    xvfb xauth xdotool imagemagick openbox
+    xvfb xauth xdotool imagemagick openbox x11-utils
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev

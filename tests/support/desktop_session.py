@@ -192,16 +192,21 @@ class Display:
             self._wait_for_window_manager()
 
     def _wait_for_window_manager(self):
-        deadline = time.monotonic() + 10
+        """Until openbox manages the screen and says it can activate windows (xdotool's
+        `windowactivate` refuses before that); on a loaded machine this can take a while."""
+        deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             try:
-                out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                     capture_output=True, text=True, timeout=5).stdout
-            except (FileNotFoundError, subprocess.TimeoutExpired):
-                return  # openbox is up by the time a program maps its window
-            if out.startswith("_NET_SUPPORTING_WM_CHECK(WINDOW)"):
+                out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"], env=self.env,
+                                     capture_output=True, text=True, timeout=10).stdout
+            except subprocess.TimeoutExpired:
+                continue
+            if out.startswith("_NET_SUPPORTING_WM_CHECK(WINDOW)") and "_NET_ACTIVE_WINDOW" in out:
                 return
+            if self.wm.poll() is not None:
+                raise Failure(f"openbox ended with status {self.wm.returncode}")
             time.sleep(0.1)
+        raise Failure("openbox did not take the screen within 60 s")
 
     def close(self):
         for process in (self.wm, self.xvfb):

@@ -23,7 +23,14 @@ await new Promise((resolve) => {
     resolve();
   }).observe(document.documentElement, { attributes: true });
 });
-const webview = await getCurrentWebview().position();
+// The window lays out its menu bar on a later turn of its loop than the call that set it answered:
+// the web view's place is read again for a while, until it has moved below the bar. A window that
+// never shows the bar reports 0 all the same.
+let webview = await getCurrentWebview().position();
+for (let tries = 0; webview.y === 0 && tries < 50; tries += 1) {
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  webview = await getCurrentWebview().position();
+}
 await post('/report/sample', { ...shown(), webview: { x: webview.x, y: webview.y } });
 new MutationObserver(() => post('/event', { kind: 'shown', ...shown() })).observe(document.body, {
   subtree: true,
