@@ -69,6 +69,7 @@ struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2CookieManager;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DOMContentLoadedEventHandler;
+struct ICoreWebView2DownloadStartingEventHandler;
 struct ICoreWebView2FrameCreatedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2NewWindowRequestedEventHandler;
@@ -94,6 +95,9 @@ struct ICoreWebView2MoveFocusRequestedEventArgs;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2ContentLoadingEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
+struct ICoreWebView2DownloadOperation;
+struct ICoreWebView2DownloadStartingEventArgs;
+struct ICoreWebView2PermissionRequestedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2Settings;
 struct ICoreWebView2WebMessageReceivedEventArgs;
@@ -211,6 +215,30 @@ enum COREWEBVIEW2_PROCESS_FAILED_KIND {
     COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED = 7,
     COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
     COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
+};
+
+// Runtimes newer than these declarations may report kinds not listed here (13, persistent storage).
+enum COREWEBVIEW2_PERMISSION_KIND {
+    COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION = 0,
+    COREWEBVIEW2_PERMISSION_KIND_MICROPHONE = 1,
+    COREWEBVIEW2_PERMISSION_KIND_CAMERA = 2,
+    COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION = 3,
+    COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS = 4,
+    COREWEBVIEW2_PERMISSION_KIND_OTHER_SENSORS = 5,
+    COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ = 6,
+    COREWEBVIEW2_PERMISSION_KIND_MULTIPLE_AUTOMATIC_DOWNLOADS = 7,
+    COREWEBVIEW2_PERMISSION_KIND_FILE_READ_WRITE = 8,
+    COREWEBVIEW2_PERMISSION_KIND_AUTOPLAY = 9,
+    COREWEBVIEW2_PERMISSION_KIND_LOCAL_FONTS = 10,
+    COREWEBVIEW2_PERMISSION_KIND_MIDI_SYSTEM_EXCLUSIVE_MESSAGES = 11,
+    COREWEBVIEW2_PERMISSION_KIND_WINDOW_MANAGEMENT = 12,
+};
+
+// DEFAULT leaves the request to the runtime's own prompt.
+enum COREWEBVIEW2_PERMISSION_STATE {
+    COREWEBVIEW2_PERMISSION_STATE_DEFAULT = 0,
+    COREWEBVIEW2_PERMISSION_STATE_ALLOW = 1,
+    COREWEBVIEW2_PERMISSION_STATE_DENY = 2,
 };
 
 // The two flag enums combine like the reference's own declarations allow.
@@ -338,6 +366,19 @@ struct ICoreWebView2FocusChangedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender, IUnknown* args) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2FocusChangedEventHandler = iid("05EA24BD-6452-4926-9014-4B82B498135D");
+
+// A download has begun; the runtime's download dialog waits for the handler (or its deferral).
+struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2DownloadStartingEventArgs* args) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2DownloadStartingEventHandler = iid("EFEDC989-C396-41CA-83F7-07F845A55724");
+
+// Content asks for a privileged resource (camera, notifications, ...).
+struct ICoreWebView2PermissionRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2PermissionRequestedEventArgs* args) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2PermissionRequestedEventHandler = iid("15E1C6A3-C72A-4DF3-91D7-D097FBEC6BFD");
 
 // ---- The environment: one per user data folder, creates controllers and responses ----
 
@@ -625,7 +666,8 @@ struct ICoreWebView2_4 : ICoreWebView2_3 {
     virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* eventHandler,
                                                        EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(Untyped) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* eventHandler,
+                                                           EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2_4 = iid("20D02D59-6DF2-42DC-BD06-F98A694B1302");
@@ -981,6 +1023,53 @@ struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2ProcessFailedEventArgs = iid("8155A9A4-1474-4A86-8CAE-151B0FA6B8CA");
+
+// ---- Downloads ----
+
+// The download's own object; the shell reads nothing of it yet.
+struct ICoreWebView2DownloadOperation : IUnknown {};
+inline constexpr GUID IID_ICoreWebView2DownloadOperation = iid("3D6B6CF2-AFE1-44C7-A995-C65117714336");
+
+// Where a download is saved: an absolute path, which the runtime overwrites should a file be there
+// and whose missing folders it creates. Cancel saves nothing; Handled hides the runtime's dialog.
+struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** downloadOperation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* resultFilePath) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR resultFilePath) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2DownloadStartingEventArgs = iid("E99BBE21-43E9-4544-A732-282764EAFA60");
+
+// ---- Permissions ----
+
+// `get_Uri` is the requesting content's origin. The state starts at DEFAULT.
+struct ICoreWebView2PermissionRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* permissionKind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* isUserInitiated) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2PermissionRequestedEventArgs = iid("973AE2EF-FF18-4894-8FB2-3C758F046810");
+
+// Handled stops the web view's handlers after a frame's.
+struct ICoreWebView2PermissionRequestedEventArgs2 : ICoreWebView2PermissionRequestedEventArgs {
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2PermissionRequestedEventArgs2 = iid("74D7127F-9DE6-4200-8734-42D6FB4FF741");
+
+// An answer is kept in the profile, for later runs, unless SavesInProfile is set FALSE.
+struct ICoreWebView2PermissionRequestedEventArgs3 : ICoreWebView2PermissionRequestedEventArgs2 {
+    virtual HRESULT STDMETHODCALLTYPE get_SavesInProfile(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2PermissionRequestedEventArgs3 = iid("E61670BC-3DCE-4177-86D2-C629AE3CB6AC");
 
 // The HTTP status of the navigation (0 when there was no HTTP response).
 struct ICoreWebView2NavigationCompletedEventArgs2 : ICoreWebView2NavigationCompletedEventArgs {

@@ -128,6 +128,7 @@ public:
         if (state_->controller) state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     }
     void close() override { state_->close(); }
+    bool closes_without_asking() override { return state_->hosted && state_->hosted->closes_without_asking(); }
     WindowResult<void> navigate(const url::Url& url) override {
         // Before the web view exists, its start URL is what it will load.
         if (!state_->webview) return {};
@@ -322,7 +323,8 @@ void WebView2Host::State::on_controller(ICoreWebView2Controller* created) {
     // Where navigations may go, and the colour before the first paint.
     const NativeWindow* window = platform.find_window(setup.window_label);
     const Theme theme = window ? platform.current_theme(*window) : Theme::Light;
-    if (HRESULT result = hosted.emplace(setup).attach(webview.get(), controller.get(), theme); FAILED(result)) {
+    if (HRESULT result = hosted.emplace(setup, platform, parent).attach(webview.get(), controller.get(), theme);
+        FAILED(result)) {
         fail("listen to the web view's navigations", result);
         return;
     }

@@ -74,7 +74,9 @@ bool environment_creation_may_succeed_later(HRESULT result) {
 
 std::string webview2_browser_arguments(const WebviewSetup& setup) {
     if (setup.browser_args) return *setup.browser_args;
-    std::string arguments = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+    // The back-forward cache would bring a document back with the bridge state the shell dropped at
+    // its unload; with it off, Back loads the page as a new document, as on Linux.
+    std::string arguments = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,BackForwardCache";
     if (setup.autoplay) arguments += " --autoplay-policy=no-user-gesture-required";
     if (setup.proxy) {
         arguments +=

@@ -2,6 +2,11 @@
 
 #include <shellapi.h>
 
+#include <chrono>
+#include <functional>
+#include <map>
+#include <set>
+
 #include "backends/win32/com.hpp"
 #include "backends/win32/win32_text.hpp"
 #include "platform/policy/hosted_policy.hpp"
@@ -10,13 +15,32 @@ namespace vornex::win32 {
 
 using namespace webview2;
 
+using Clock = std::chrono::steady_clock;
+
 struct HostedPolicy::State {
-    explicit State(const WebviewSetup& s) : app(s.start_url), background(s.background_color) {}
+    State(const WebviewSetup& s, Win32Platform& p, HWND w)
+        : app(s.start_url), app_name(s.app_name), background(s.background_color), platform(p), window(w) {}
     url::Url app;
+    std::string app_name;
     std::optional<std::array<std::uint8_t, 4>> background;
+    Win32Platform& platform;
+    HWND window;
     ComRef<ICoreWebView2> webview;
+    ComRef<ICoreWebView2_4> webview4;
     std::optional<EventRegistrationToken> starting_token;
     std::optional<EventRegistrationToken> new_window_token;
+    std::optional<EventRegistrationToken> download_token;
+    std::optional<EventRegistrationToken> permission_token;
+    std::optional<EventRegistrationToken> failure_token;
+    // The paths given to downloads of this run, which no later one may take even before the
+    // runtime creates the file.
+    std::set<std::wstring> claimed;
+    hosted::PermissionAnswers permissions;
+    // The renderer stopped answering and has not answered since.
+    bool unresponsive = false;
+    bool asking_unresponsive = false;
+    // When a close request was made that the page has not taken yet.
+    std::optional<Clock::time_point> close_unanswered;
 };
 
 namespace {
@@ -96,6 +120,199 @@ void on_new_window(HostedPolicy::State& state, ICoreWebView2NewWindowRequestedEv
     args->put_Handled(TRUE);
 }
 
+// ---- Questions --------------------------------------------------------------------------------
+
+// The questions are modal message boxes. Each runs from a message of its own (a one-shot thread
+// timer), so that neither the runtime's handler nor the other main-thread tasks of a batch wait
+// for the user's answer.
+std::map<UINT_PTR, std::function<void()>>& waiting_questions() {
+    static std::map<UINT_PTR, std::function<void()>> questions;
+    return questions;
+}
+
+void CALLBACK ask_now(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto found = waiting_questions().find(id);
+    if (found == waiting_questions().end()) return;
+    auto question = std::move(found->second);
+    waiting_questions().erase(found);
+    question();
+}
+
+bool ask_later(std::function<void()> question) {
+    const UINT_PTR id = SetTimer(nullptr, 0, 0, ask_now);
+    if (!id) return false;
+    waiting_questions()[id] = std::move(question);
+    return true;
+}
+
+// ---- Downloads ------------------------------------------------------------------------------
+
+// The user's Downloads folder; the profile folder when the system names none.
+std::string downloads_folder(Win32Platform& platform) {
+    if (auto folder = platform.system_folder(SystemFolder::Downloads); folder && !folder->empty()) return *folder;
+    if (auto profile = platform.system_folder(SystemFolder::Profile); profile && !profile->empty()) return *profile;
+    return ".";
+}
+
+bool path_taken(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    // A path that cannot be looked at (access denied, a device name) is not free either.
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// The runtime's own choice of path carries the suggested name as its last component; the runtime
+// would overwrite a file there, so the shell always gives a free one. Its download dialog stays:
+// it is what says where the file went and how the download ended.
+void on_download(HostedPolicy::State& state, ICoreWebView2DownloadStartingEventArgs* args) {
+    CoString proposed;
+    std::wstring suggested;
+    if (SUCCEEDED(args->get_ResultFilePath(proposed.put())) && proposed.get()) suggested = proposed.get();
+    if (const auto slash = suggested.find_last_of(L"\\/"); slash != std::wstring::npos) suggested.erase(0, slash + 1);
+    const std::string folder = downloads_folder(state.platform);
+    const auto in_folder = [&](std::string_view name) { return widen(folder + "\\" + std::string(name)); };
+    const auto leaf = hosted::unique_download_name(narrow(suggested), [&](std::string_view name) {
+        const std::wstring path = in_folder(name);
+        return state.claimed.contains(path) || path_taken(path);
+    });
+    if (!leaf) {
+        args->put_Cancel(TRUE);
+        return;
+    }
+    const std::wstring path = in_folder(*leaf);
+    if (FAILED(args->put_ResultFilePath(path.c_str()))) {
+        // The runtime's own path might replace a file: nothing is saved rather than that.
+        args->put_Cancel(TRUE);
+        return;
+    }
+    state.claimed.insert(path);
+}
+
+// ---- Permissions ----------------------------------------------------------------------------
+
+hosted::PermissionKind permission_kind(COREWEBVIEW2_PERMISSION_KIND kind) {
+    using enum hosted::PermissionKind;
+    switch (kind) {
+        case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE:
+            return Microphone;
+        case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
+            return Camera;
+        case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION:
+            return Geolocation;
+        case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS:
+            return Notifications;
+        case COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ:
+            return ClipboardRead;
+        default:
+            return Other;
+    }
+}
+
+void on_permission(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2PermissionRequestedEventArgs* args) {
+    // Answers last for this run only: none is kept in the runtime's profile.
+    ComRef<ICoreWebView2PermissionRequestedEventArgs3> once;
+    if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2PermissionRequestedEventArgs3,
+                                       reinterpret_cast<void**>(once.put()))) &&
+        once)
+        once->put_SavesInProfile(FALSE);
+    CoString uri;
+    COREWEBVIEW2_PERMISSION_KIND raw{};
+    if (FAILED(args->get_Uri(uri.put())) || FAILED(args->get_PermissionKind(&raw))) {
+        args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+        return;
+    }
+    const auto kind = permission_kind(raw);
+    switch (hosted::decide_permission(state->app, narrow(uri.get()), kind, state->permissions)) {
+        case hosted::PermissionDecision::Allow:
+            args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+            return;
+        case hosted::PermissionDecision::Deny:
+            args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+            return;
+        case hosted::PermissionDecision::Ask:
+            break;
+    }
+    // The question is modal: it is asked after the runtime's handler has returned, the request
+    // held open by its deferral.
+    ComRef<ICoreWebView2Deferral> deferral;
+    if (FAILED(args->GetDeferral(deferral.put())) || !deferral) {
+        args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+        return;
+    }
+    auto request = ComRef<ICoreWebView2PermissionRequestedEventArgs>::share(args);
+    std::weak_ptr<HostedPolicy::State> weak = state;
+    const bool posted = ask_later([weak, request, deferral, kind] {
+        bool allowed = false;
+        if (auto self = weak.lock()) {
+            // A request of the same kind may have been answered while this one waited.
+            if (auto earlier = self->permissions.answer(self->app.origin(), kind)) {
+                allowed = *earlier;
+            } else {
+                const std::wstring question = widen(hosted::permission_question(kind, self->app_name));
+                const std::wstring title = widen(self->app_name);
+                allowed = MessageBoxW(self->window, question.c_str(), title.c_str(),
+                                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+                self->permissions.remember(self->app.origin(), kind, allowed);
+            }
+        }
+        request->put_State(allowed ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
+        deferral->Complete();
+    });
+    if (!posted) {
+        args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+        deferral->Complete();
+    }
+}
+
+// ---- A page that stops answering ------------------------------------------------------------
+
+// Runs a script that only a renderer that answers can run: its completion clears what `mark`
+// waits for.
+void probe(const std::shared_ptr<HostedPolicy::State>& state) {
+    if (!state->webview) return;
+    std::weak_ptr<HostedPolicy::State> weak = state;
+    auto answered =
+        make_handler<ICoreWebView2ExecuteScriptCompletedHandler, IID_ICoreWebView2ExecuteScriptCompletedHandler>(
+            [weak](HRESULT result, LPCWSTR) -> HRESULT {
+                auto self = weak.lock();
+                if (!self || FAILED(result)) return S_OK;
+                self->unresponsive = false;
+                self->close_unanswered.reset();
+                return S_OK;
+            });
+    state->webview->ExecuteScript(L"0", answered.get());
+}
+
+// The user is asked whether to wait or to start the page over on the start URL; the runtime
+// reports the same hang again every few seconds, which asks nothing more.
+void on_unresponsive(const std::shared_ptr<HostedPolicy::State>& state) {
+    state->unresponsive = true;
+    if (state->asking_unresponsive) return;
+    state->asking_unresponsive = true;
+    std::weak_ptr<HostedPolicy::State> weak = state;
+    const bool posted = ask_later([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        // A message box names no buttons of its own: the policy's two words say which is which.
+        const std::wstring text =
+            widen(std::string(hosted::unresponsive_notice) + "\n\nYes: " + std::string(hosted::unresponsive_reload) +
+                  "\nNo: " + std::string(hosted::unresponsive_wait));
+        const std::wstring title = widen(self->app_name);
+        const int answer =
+            MessageBoxW(self->window, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        self->asking_unresponsive = false;
+        if (!self->unresponsive || !self->webview) return;
+        if (answer == IDYES) {
+            self->unresponsive = false;
+            self->webview->Navigate(widen(self->app.href()).c_str());
+        } else {
+            probe(self);
+        }
+    });
+    if (!posted) state->asking_unresponsive = false;
+}
+
 }  // namespace
 
 void open_in_system_browser(const std::string& url) {
@@ -104,7 +321,8 @@ void open_in_system_browser(const std::string& url) {
     ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-HostedPolicy::HostedPolicy(const WebviewSetup& setup) : state_(std::make_shared<State>(setup)) {}
+HostedPolicy::HostedPolicy(const WebviewSetup& setup, Win32Platform& platform, HWND window)
+    : state_(std::make_shared<State>(setup, platform, window)) {}
 
 HostedPolicy::~HostedPolicy() {
     detach();
@@ -137,15 +355,72 @@ HRESULT HostedPolicy::attach(ICoreWebView2* webview, ICoreWebView2Controller* co
             });
     if (HRESULT result = webview->add_NewWindowRequested(new_window.get(), &token); FAILED(result)) return result;
     state_->new_window_token = token;
+    auto permission =
+        make_handler<ICoreWebView2PermissionRequestedEventHandler, IID_ICoreWebView2PermissionRequestedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
+                if (auto state = weak.lock(); state && args) on_permission(state, args);
+                return S_OK;
+            });
+    if (HRESULT result = webview->add_PermissionRequested(permission.get(), &token); FAILED(result)) return result;
+    state_->permission_token = token;
+    auto failed = make_handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler>(
+        [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+            COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+            auto state = weak.lock();
+            if (!state || !args || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+            if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) on_unresponsive(state);
+            // A new renderer answers again.
+            if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) state->unresponsive = false;
+            return S_OK;
+        });
+    if (HRESULT result = webview->add_ProcessFailed(failed.get(), &token); FAILED(result)) return result;
+    state_->failure_token = token;
+    // Runtimes before downloads were offered save them where their own dialog asks.
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(state_->webview4.put()))) &&
+        state_->webview4) {
+        auto download =
+            make_handler<ICoreWebView2DownloadStartingEventHandler, IID_ICoreWebView2DownloadStartingEventHandler>(
+                [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+                    if (auto state = weak.lock(); state && args) on_download(*state, args);
+                    return S_OK;
+                });
+        if (HRESULT result = state_->webview4->add_DownloadStarting(download.get(), &token); FAILED(result))
+            return result;
+        state_->download_token = token;
+    }
     return S_OK;
+}
+
+bool HostedPolicy::closes_without_asking() {
+    State& state = *state_;
+    if (!state.webview) return false;
+    hosted::CloseRequest request;
+    request.page_responsive = !state.unresponsive;
+    if (state.close_unanswered)
+        request.unanswered_for = std::chrono::duration<double>(Clock::now() - *state.close_unanswered).count();
+    if (hosted::decide_close(request) == hosted::CloseDecision::Close) return true;
+    if (!state.close_unanswered) {
+        // The page has taken the request once a script queued after its delivery has run.
+        state.close_unanswered = Clock::now();
+        probe(state_);
+    }
+    return false;
 }
 
 void HostedPolicy::detach() {
     if (state_->webview && state_->starting_token) state_->webview->remove_NavigationStarting(*state_->starting_token);
     if (state_->webview && state_->new_window_token)
         state_->webview->remove_NewWindowRequested(*state_->new_window_token);
+    if (state_->webview && state_->permission_token)
+        state_->webview->remove_PermissionRequested(*state_->permission_token);
+    if (state_->webview && state_->failure_token) state_->webview->remove_ProcessFailed(*state_->failure_token);
+    if (state_->webview4 && state_->download_token) state_->webview4->remove_DownloadStarting(*state_->download_token);
     state_->starting_token.reset();
     state_->new_window_token.reset();
+    state_->permission_token.reset();
+    state_->failure_token.reset();
+    state_->download_token.reset();
+    state_->webview4.reset();
     state_->webview.reset();
 }
 

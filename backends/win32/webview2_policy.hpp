@@ -1,7 +1,8 @@
 #pragma once
-// The hosted-app policy on WebView2: the main frame's navigations, requests for new windows and the
-// colour before the first paint, asked of platform/policy/hosted_policy.hpp and carried out here
-// (Cancel, Handled, ShellExecuteW, DefaultBackgroundColor).
+// The hosted-app policy on WebView2: the main frame's navigations, requests for new windows, the
+// colour before the first paint, downloads, permission requests and a page that stops answering,
+// asked of platform/policy/hosted_policy.hpp and carried out here (Cancel, Handled, ShellExecuteW,
+// DefaultBackgroundColor, ResultFilePath, the permission state, MessageBoxW).
 #include <windows.h>
 // The shell headers use the types that windows.h declares.
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "backends/win32/webview2_abi.hpp"
+#include "backends/win32/win32_platform.hpp"
 #include "platform/platform.hpp"
 
 namespace vornex::win32 {
@@ -19,16 +21,20 @@ void open_in_system_browser(const std::string& url);
 
 class HostedPolicy {
 public:
-    explicit HostedPolicy(const WebviewSetup& setup);
+    // `window` owns the questions put to the user; `platform` names the Downloads folder.
+    HostedPolicy(const WebviewSetup& setup, Win32Platform& platform, HWND window);
     HostedPolicy(const HostedPolicy&) = delete;
     HostedPolicy& operator=(const HostedPolicy&) = delete;
     ~HostedPolicy();
 
     // Sets the first paint's colour on `controller` (where the runtime offers it) and listens to
-    // `webview`'s navigations and new-window requests.
+    // `webview`'s navigations, new-window requests, downloads, permission requests and failures.
     HRESULT attach(webview2::ICoreWebView2* webview, webview2::ICoreWebView2Controller* controller, Theme theme);
     // Stops listening; before the web view is released.
     void detach();
+    // A close request of the user: true when it closes the window without asking the page (the
+    // page does not answer, or left an earlier request unanswered too long).
+    bool closes_without_asking();
 
     struct State;
 

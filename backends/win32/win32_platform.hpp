@@ -40,6 +40,9 @@ public:
     // The message loop has ended: let go of the engine now, while COM and the windows still exist.
     // The process may end without running any destructor (`std::exit`).
     virtual void close() {}
+    // A close request of the user that closes the window without asking the page (it has stopped
+    // answering).
+    virtual bool closes_without_asking() { return false; }
 };
 
 class Win32Platform;

@@ -65,7 +65,8 @@ LRESULT handle(NativeWindow& w, HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             return 0;
         }
         case WM_CLOSE:
-            if (platform.delegate().on_close_requested(w.label)) DestroyWindow(hwnd);
+            if ((w.webview && w.webview->closes_without_asking()) || platform.delegate().on_close_requested(w.label))
+                DestroyWindow(hwnd);
             return 0;
         case WM_ACTIVATE:
             platform.delegate().on_focus_changed(w.label, LOWORD(wparam) != WA_INACTIVE);

@@ -2,7 +2,7 @@
 // runtime (tests/windows/webview2_standin), which records what the host configured and raises the
 // page's requests. Run by scripts/test-windows.sh with VORNEX_WINE_SHELL naming vornex.exe.
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import vm from 'node:vm';
@@ -22,7 +22,11 @@ const skip = shellKind !== 'wine' && 'needs VORNEX_WINE_SHELL (vornex.exe under 
 
 const startUrl = `${appOrigin}/`;
 const browserArguments =
-  '--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required';
+  '--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,BackForwardCache --autoplay-policy=no-user-gesture-required';
+
+function readFileText(file) {
+  return readFileSync(file, 'utf8');
+}
 
 // A Windows path inside the Wine prefix, as a path of this system.
 function hostPath(windowsPath) {
@@ -469,6 +473,100 @@ describe('the WebView2 host under Wine', { skip }, () => {
         assert.deepEqual(answer, { handled, new_window_set: false }, JSON.stringify(request));
       }
       assert.deepEqual((await session.driver.send({ op: 'runtime' })).faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // Downloads go to the user's Downloads folder under a name no file has and no earlier download
+  // took, whatever path the runtime proposed and whatever the suggested name holds; the runtime's
+  // own download UI stays (it says where the file went). An older runtime offers no event.
+  test('downloads: a free name in Downloads, never over a file', async (t) => {
+    const users = path.join(process.env.WINEPREFIX, 'drive_c', 'users');
+    const downloads = readdirSync(users)
+      .map((user) => path.join(users, user, 'Downloads'))
+      .filter((folder) => existsSync(path.dirname(folder)) && !folder.includes(`${path.sep}Public${path.sep}`));
+    for (const folder of downloads) {
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(path.join(folder, 'report.csv'), 'the user\'s own file');
+    }
+    const driver = new Driver({ env: { VORNEX_TEST_RUNTIME_OFFERS: 'downloads' } });
+    try {
+      await driver.send({ op: 'scripts' });
+      const proposed = 'C:\\ProgramData\\runtime\\';
+      const cases = [
+        { suggested: 'report.csv', leaf: 'report (1).csv' },
+        { suggested: 'report.csv', leaf: 'report (2).csv' },
+        { suggested: 'evil:na<me>.txt', leaf: 'evil_na_me_.txt' },
+        { suggested: '...', leaf: 'download' },
+      ];
+      for (const { suggested, leaf } of cases) {
+        const answer = await driver.send({ op: 'download', path: proposed + suggested });
+        assert.equal(answer.cancel, false, suggested);
+        assert.equal(answer.handled, false, `${suggested}: the runtime's download UI stays`);
+        const saved = answer.result_file_path;
+        assert.match(saved, /^[A-Z]:\\users\\[^\\]+\\Downloads\\/i, `${suggested}: ${saved}`);
+        assert.equal(saved.split('\\').at(-1), leaf, suggested);
+      }
+      for (const folder of downloads)
+        assert.equal(readFileText(path.join(folder, 'report.csv')), 'the user\'s own file');
+    } finally {
+      assert.deepEqual(await driver.close(), { code: 0, signal: null });
+    }
+    const older = await launch(t);
+    try {
+      const answer = await older.driver.send({ op: 'download', path: 'C:\\ProgramData\\runtime\\report.csv' });
+      assert.equal(answer.result_file_path, 'C:\\ProgramData\\runtime\\report.csv', 'no handler where none is offered');
+    } finally {
+      assert.deepEqual(await older.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // Permission requests: another origin is denied in the handler; the app's own origin gets one
+  // native question per kind and run, whose answer then stands for later requests of that kind.
+  test('permissions: other origins denied, the app asked once per kind', async (t) => {
+    const session = await launch(t);
+    const [camera, notifications] = [2, 4];
+    const [allow, deny] = [1, 2];
+    const [yes, no] = [6, 7];
+    try {
+      const send = (op) => session.driver.send(op);
+      const request = (origin, kind) => send({ op: 'permission', origin, kind });
+      assert.deepEqual(await request('https://ads.example', camera), { state: deny, deferred: false });
+      assert.deepEqual((await send({ op: 'dialogs' })).dialogs, [], 'no question for another origin');
+
+      const asked = [
+        { kind: camera, button: yes, state: allow, wording: /camera/ },
+        { kind: notifications, button: no, state: deny, wording: /notifications/ },
+      ];
+      for (const { kind, button, state, wording } of asked) {
+        assert.deepEqual(await request(appOrigin, kind), { state: null, deferred: true }, `kind ${kind}`);
+        const answered = await send({ op: 'dialogs', button });
+        assert.equal(answered.dialogs.length, 1, JSON.stringify(answered));
+        assert.match(answered.dialogs[0].text, wording);
+        assert.deepEqual(answered.deferred_answers, [state], `kind ${kind}: the user's answer`);
+        assert.deepEqual(await request(appOrigin, kind), { state, deferred: false }, `kind ${kind}: asked again`);
+      }
+      assert.deepEqual((await send({ op: 'dialogs' })).dialogs, [], 'nothing left open');
+      assert.deepEqual((await send({ op: 'runtime' })).faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // A renderer that stops answering: the user is told, once however often the runtime repeats it,
+  // and a close request then closes the window without waiting for the page.
+  test('a hung page: one notice, and the close goes through', async (t) => {
+    const session = await launch(t);
+    try {
+      const unresponsive = 2;
+      await session.driver.send({ op: 'process_failed', kind: unresponsive });
+      await session.driver.send({ op: 'process_failed', kind: unresponsive });
+      const { dialogs } = await session.driver.send({ op: 'dialogs' });
+      assert.equal(dialogs.length, 1, JSON.stringify(dialogs));
+      assert.match(dialogs[0].text, /The page is not responding\./);
+      assert.match(dialogs[0].text, /Reload/);
+      assert.match(dialogs[0].text, /Wait/);
     } finally {
       assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
     }

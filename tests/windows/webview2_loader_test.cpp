@@ -11,7 +11,7 @@ namespace vornex::win32 {
 namespace {
 
 TEST(WebView2BrowserArguments, FollowTheWindowsSettings) {
-    const std::string defaults = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+    const std::string defaults = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,BackForwardCache";
     const std::string autoplay = " --autoplay-policy=no-user-gesture-required";
     struct Case {
         const char* name;

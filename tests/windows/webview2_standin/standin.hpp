@@ -151,6 +151,18 @@ Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size
 // Raises AcceleratorKeyPressed for a key going down with the virtual keys `held` (modifiers) held:
 // {"handled", "browser_key_enabled"}.
 Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat);
+// Whether the test asked for a newer part of the runtime: `feature` ("downloads": ICoreWebView2_3
+// and _4) is named in VORNEX_TEST_RUNTIME_OFFERS (comma-separated).
+bool runtime_offers(std::wstring_view feature);
+// Raises DownloadStarting with the runtime's own choice of path; {"cancel", "handled",
+// "result_file_path"} as the host left the args.
+Json raise_download(const std::string& proposed);
+// Raises PermissionRequested from content of `origin`; `answered` gets the state the host set (-1
+// without a web view) and whether it answered through the deferral.
+void raise_permission(const std::string& origin, int kind, std::function<void(int state, bool deferred)> answered);
+// The message boxes open on the UI thread: {"text", "title"} each. With `button` (IDYES, IDNO, ...)
+// the first is answered with it.
+Json message_boxes(std::optional<int> button);
 // Raises ProcessFailed with a COREWEBVIEW2_PROCESS_FAILED_KIND.
 void raise_process_failed(int kind);
 // The controller's parent window (null before the controller exists).

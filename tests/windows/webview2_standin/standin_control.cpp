@@ -21,6 +21,16 @@
 //             {"evaluated"} after settle_ms.
 //   new_window  url, user_initiated (false), has_size (false), bars (true: tab-shaped): raises
 //             NewWindowRequested; {"handled", "new_window_set"} as the host left the args.
+//   download  path (the runtime's own choice, with the suggested name last): raises
+//             DownloadStarting where the runtime offers it (VORNEX_TEST_RUNTIME_OFFERS=downloads);
+//             {"cancel", "handled", "result_file_path"} as the host left the args.
+//   permission  origin, kind (COREWEBVIEW2_PERMISSION_KIND): raises PermissionRequested;
+//             {"state", "deferred": false} when the host answered in its handler, {"state": null,
+//             "deferred": true} when it took the deferral (the answer comes in `dialogs`).
+//   dialogs   button (IDYES 6, IDNO 7; none: only read), after_ms (200): the message boxes open on
+//             the UI thread after that time, {"dialogs": [{"text", "title"}], "deferred_answers":
+//             the states of deferred permission requests answered since}; the first box is
+//             answered with `button`.
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
 //   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
@@ -338,6 +348,47 @@ void op_new_window(const Json& op, Reply reply) {
     when_navigated([=](bool) { reply(raise_new_window(url, user, has_size, bars)); });
 }
 
+// The states of deferred permission requests, as the host completed them.
+Json& deferred_answers() {
+    static auto* answers = new Json(Json::array());
+    return *answers;
+}
+
+void op_permission(const Json& op, Reply reply) {
+    if (!op.contains("origin")) throw OpError("missing member `origin`");
+    auto origin = member_or<std::string>(op, "origin", "");
+    const int kind = member_or<int>(op, "kind", 0);
+    when_navigated([=](bool) {
+        raise_permission(origin, kind, [reply](int state, bool deferred) {
+            if (deferred)
+                deferred_answers().push_back(state);
+            else
+                reply({{"state", state}, {"deferred", false}});
+        });
+        // A no-op once answered above.
+        reply({{"state", nullptr}, {"deferred", true}});
+    });
+}
+
+void op_download(const Json& op, Reply reply) {
+    if (!op.contains("path")) throw OpError("missing member `path`");
+    auto path = member_or<std::string>(op, "path", "");
+    when_navigated([=](bool) { reply(raise_download(path)); });
+}
+
+void op_dialogs(const Json& op, Reply reply) {
+    std::optional<int> button;
+    if (op.contains("button")) button = member_or<int>(op, "button", 0);
+    const unsigned ms = member_or<unsigned>(op, "after_ms", 200);
+    after(ms, [reply, button] {
+        Json boxes = message_boxes(button);
+        // The box answered goes, and the host carries out the answer, before this op answers.
+        after(button ? 300u : 0u, [reply, boxes] {
+            reply({{"dialogs", boxes}, {"deferred_answers", std::exchange(deferred_answers(), Json::array())}});
+        });
+    });
+}
+
 void op_pump(const Json& op, Reply reply) {
     unsigned ms = member_or<unsigned>(op, "ms", 0);
     after(ms, [reply] { drain([reply] { reply({{"evaluated", take_evaluated()}}); }); });
@@ -440,6 +491,9 @@ const std::map<std::string, Op>& ops() {
         {"navigate", op_navigate},
         {"process_failed", op_process_failed},
         {"new_window", op_new_window},
+        {"permission", op_permission},
+        {"download", op_download},
+        {"dialogs", op_dialogs},
         {"quit", op_quit},
         {"key", op_key},
     };

@@ -696,6 +696,83 @@ private:
     COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
+// A page's request for a privileged resource. The host answers with put_State, at once or through
+// the deferral; `answered` runs when the answer is final.
+class PermissionArgs final
+    : public Object<ICoreWebView2PermissionRequestedEventArgs, IID_ICoreWebView2PermissionRequestedEventArgs> {
+public:
+    PermissionArgs(std::string origin, int kind)
+        : Object("ICoreWebView2PermissionRequestedEventArgs"), origin_(std::move(origin)), kind_(kind) {}
+    STANDIN_GETTER(Uri, LPWSTR, origin_)
+    STANDIN_GETTER(PermissionKind, COREWEBVIEW2_PERMISSION_KIND, static_cast<COREWEBVIEW2_PERMISSION_KIND>(kind_))
+    STANDIN_GETTER(IsUserInitiated, BOOL, TRUE)
+    STANDIN_PROPERTY(State, COREWEBVIEW2_PERMISSION_STATE, COREWEBVIEW2_PERMISSION_STATE, state_)
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override;
+    int state() const { return state_; }
+    bool deferred() const { return deferred_; }
+    std::function<void(int)> answered;
+
+private:
+    class Deferral;
+    std::string origin_;
+    int kind_;
+    COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+    bool deferred_ = false;
+};
+
+class PermissionArgs::Deferral final : public Object<ICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
+public:
+    explicit Deferral(ComRef<PermissionArgs> args) : Object("ICoreWebView2Deferral"), args_(std::move(args)) {}
+    HRESULT STDMETHODCALLTYPE Complete() override {
+        call("Complete");
+        if (!args_) {
+            fault("a permission deferral completed twice");
+            return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        }
+        auto args = std::exchange(args_, {});
+        if (args->answered) args->answered(args->state());
+        return S_OK;
+    }
+
+private:
+    ComRef<PermissionArgs> args_;
+};
+
+HRESULT PermissionArgs::GetDeferral(ICoreWebView2Deferral** out) {
+    call("GetDeferral");
+    if (!out) return E_POINTER;
+    deferred_ = true;
+    *out = new Deferral(ComRef<PermissionArgs>::share(this));
+    return S_OK;
+}
+
+// A download the page started; the runtime's own choice of path is `proposed`.
+class DownloadArgs final
+    : public Object<ICoreWebView2DownloadStartingEventArgs, IID_ICoreWebView2DownloadStartingEventArgs> {
+public:
+    explicit DownloadArgs(std::string proposed)
+        : Object("ICoreWebView2DownloadStartingEventArgs"), path_(std::move(proposed)) {}
+    STANDIN_STUB(get_DownloadOperation, ICoreWebView2DownloadOperation**)
+    STANDIN_PROPERTY(Cancel, BOOL, BOOL, cancel_)
+    STANDIN_GETTER(ResultFilePath, LPWSTR, path_)
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override {
+        call("put_ResultFilePath");
+        if (!path) return E_POINTER;
+        path_ = narrow(path);
+        return S_OK;
+    }
+    STANDIN_PROPERTY(Handled, BOOL, BOOL, handled_)
+    STANDIN_STUB(GetDeferral, ICoreWebView2Deferral**)
+    Json answer() const {
+        return {{"cancel", cancel_ != FALSE}, {"handled", handled_ != FALSE}, {"result_file_path", path_}};
+    }
+
+private:
+    std::string path_;
+    BOOL cancel_ = FALSE;
+    BOOL handled_ = FALSE;
+};
+
 // ---- settings ----
 
 constexpr const char* setting_names[] = {
@@ -848,7 +925,7 @@ public:
     STANDIN_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler, quiet_)
     STANDIN_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, quiet_)
     STANDIN_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler, quiet_)
-    STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, quiet_)
+    STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permissions_)
     STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, failed_)
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
@@ -953,8 +1030,13 @@ public:
     STANDIN_STUB(get_CookieManager, ICoreWebView2CookieManager**)
     STANDIN_GETTER(Environment, ICoreWebView2Environment*, environment_)
 
-    // ICoreWebView2_3 to ICoreWebView2_22, answered only where the runtime offers them.
+    // ICoreWebView2_3 to ICoreWebView2_22, answered only where the runtime offers them; _3 and _4
+    // (DownloadStarting) only where a test also asks for downloads (runtime_offers).
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if ((riid == IID_ICoreWebView2_3 || riid == IID_ICoreWebView2_4) && !runtime_offers(L"downloads")) {
+            if (out) *out = nullptr;
+            return E_NOINTERFACE;
+        }
         if (out && runtime().offers_webview_22 && later_interface(riid)) {
             *out = static_cast<ICoreWebView2_22*>(this);
             AddRef();
@@ -978,10 +1060,8 @@ public:
     STANDIN_STUB(get_IsSuspended, Untyped)
     STANDIN_STUB(SetVirtualHostNameToFolderMapping, Untyped)
     STANDIN_STUB(ClearVirtualHostNameToFolderMapping, Untyped)
-    STANDIN_STUB(add_FrameCreated, ICoreWebView2FrameCreatedEventHandler*, EventRegistrationToken*)
-    STANDIN_STUB(remove_FrameCreated, EventRegistrationToken)
-    STANDIN_STUB(add_DownloadStarting, Untyped)
-    STANDIN_STUB(remove_DownloadStarting, EventRegistrationToken)
+    STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, quiet_)
+    STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, downloads_)
     STANDIN_STUB(add_ClientCertificateRequested, Untyped)
     STANDIN_STUB(remove_ClientCertificateRequested, EventRegistrationToken)
     STANDIN_STUB(OpenTaskManagerWindow, Untyped)
@@ -1057,6 +1137,19 @@ public:
         for (auto& handler : new_windows_.handlers()) handler->Invoke(this, args.get());
         return {{"handled", args->handled()}, {"new_window_set", args->new_window_set()}};
     }
+    // Answers {"cancel", "handled", "result_file_path"} as the host left the args.
+    Json raise_download(const std::string& proposed) {
+        auto args = ComRef<DownloadArgs>::adopt(new DownloadArgs(proposed));
+        for (auto& handler : downloads_.handlers()) handler->Invoke(this, args.get());
+        return args->answer();
+    }
+    // `answered` gets the state the host chose, once it is final.
+    void raise_permission(const std::string& origin, int kind, std::function<void(int state, bool deferred)> answered) {
+        auto args = ComRef<PermissionArgs>::adopt(new PermissionArgs(origin, kind));
+        args->answered = [answered](int state) { answered(state, true); };
+        for (auto& handler : permissions_.handlers()) handler->Invoke(this, args.get());
+        if (!args->deferred()) answered(args->state(), false);
+    }
     void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
         auto args = ComRef<ICoreWebView2ProcessFailedEventArgs>::adopt(new ProcessFailedArgs(kind));
         for (auto& handler : failed_.handlers()) handler->Invoke(this, args.get());
@@ -1070,6 +1163,8 @@ public:
         messages_.clear();
         requested_.clear();
         new_windows_.clear();
+        permissions_.clear();
+        downloads_.clear();
         quiet_.clear();
     }
 
@@ -1112,6 +1207,8 @@ private:
     EventList<ICoreWebView2ProcessFailedEventHandler> failed_;
     EventList<ICoreWebView2WebMessageReceivedEventHandler> messages_;
     EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
+    EventList<ICoreWebView2PermissionRequestedEventHandler> permissions_;
+    EventList<ICoreWebView2DownloadStartingEventHandler> downloads_;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> requested_;
     EventList<IUnknown> quiet_;  // events the stand-in accepts but never raises
 };
@@ -1516,6 +1613,18 @@ Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size
     auto& controller = the_controller();
     if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
     return controller->webview()->raise_new_window(uri, user_initiated, has_size, bars);
+}
+
+Json raise_download(const std::string& proposed) {
+    auto& controller = the_controller();
+    if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
+    return controller->webview()->raise_download(proposed);
+}
+
+void raise_permission(const std::string& origin, int kind, std::function<void(int, bool)> answered) {
+    auto& controller = the_controller();
+    if (!controller || runtime().controller_closed) return answered(-1, false);
+    controller->webview()->raise_permission(origin, kind, std::move(answered));
 }
 
 void raise_navigation(const std::string& uri, std::optional<int> failed_status, bool user_initiated) {
