@@ -21,7 +21,7 @@ import time
 from http.server import ThreadingHTTPServer
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from desktop_session import Board, Display, Failure, PORT, PageHandler, profile_env, require_tools, stop  # noqa: E402
+from desktop_session import Board, Display, Failure, PORT, PageHandler, profile_env, require_tools, stop, web_processes  # noqa: E402
 
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
 SCREEN = (1280, 900)
@@ -56,21 +56,6 @@ def make_handler(board, names_js, slow_start):
 
     Handler.board = board
     return Handler
-
-
-def web_processes(shell_pid):
-    found = []
-    for entry in pathlib.Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-            comm = (entry / "comm").read_text().strip()
-        except OSError:
-            continue
-        if int(stat.rsplit(")", 1)[1].split()[1]) == shell_pid and comm.startswith("WebKitWebProces"):
-            found.append(int(entry.name))
-    return found
 
 
 def alive(pid):

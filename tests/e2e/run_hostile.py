@@ -20,7 +20,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from desktop_session import Board, Display, Failure, PORT, PageHandler, profile_env, require_tools, serve_pages, stop  # noqa: E402
+from desktop_session import Board, Display, Failure, PORT, PageHandler, profile_env, require_tools, serve_pages, stop, web_processes  # noqa: E402
 
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
 SCREEN = (1280, 900)
@@ -43,23 +43,6 @@ def make_handler(board, names_js):
 
     Handler.board = board
     return Handler
-
-
-def web_processes(shell_pid):
-    """The engine's web processes started by the shell (its children, by parent PID)."""
-    found = []
-    for entry in pathlib.Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-            comm = (entry / "comm").read_text().strip()
-        except OSError:
-            continue
-        parent = int(stat.rsplit(")", 1)[1].split()[1])
-        if parent == shell_pid and comm.startswith("WebKitWebProces"):
-            found.append(int(entry.name))
-    return found
 
 
 class Run:

@@ -5,6 +5,7 @@ reads from VORNEX_E2E_FRONTEND) whose pages report to a board and wait for steps
 releases, a private profile for each launch, and a clean stop of every process started."""
 import json
 import os
+import pathlib
 import shutil
 import socket
 import subprocess
@@ -159,6 +160,23 @@ def stop(process, timeout=5):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
+
+
+def web_processes(shell_pid):
+    """The engine's web processes started by the shell (its children, by parent PID)."""
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+            comm = (entry / "comm").read_text().strip()
+        except OSError:
+            continue
+        parent = int(stat.rsplit(")", 1)[1].split()[1])
+        if parent == shell_pid and comm.startswith("WebKitWebProces"):
+            found.append(int(entry.name))
+    return found
 
 
 def profile_env(env, folder, frontend=FRONTEND):
