@@ -49,9 +49,17 @@
     idsLeft -= 1;
     return idBatch[idsLeft];
   };
+  // An id still in the table is drawn again: with thousands of calls in flight a 32-bit draw
+  // repeats now and then, and a stored callback overwritten by another would leave its call
+  // pending for ever and hand its reply to the wrong promise.
+  const freshId = () => {
+    let id = randomId();
+    while (callbacks.has(id)) id = randomId();
+    return id;
+  };
   define(internals, 'callbacks', callbacks);
   define(internals, 'transformCallback', (callback, once = false) => {
-    const id = randomId();
+    const id = freshId();
     callbacks.set(id, (value) => {
       if (once) callbacks.delete(id);
       return callback && callback(value);

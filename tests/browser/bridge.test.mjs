@@ -79,6 +79,34 @@ describe('calls over the scheme', () => {
     await page.close();
   });
 
+  test('a repeated random draw never replaces a pending callback', async () => {
+    const { page } = await openPage(session);
+    const outcome = await page.evaluate(async (internals) => {
+      const api = window[internals];
+      // From its next batch on the random source repeats one value for a while, as a 32-bit
+      // draw now and then does among thousands of calls in flight. Forty calls draw more ids
+      // than a batch holds, so some of theirs come from the repeats.
+      const draw = crypto.getRandomValues.bind(crypto);
+      let batches = 0;
+      crypto.getRandomValues = (array) => {
+        batches += 1;
+        return batches <= 3 ? array.fill(7) : draw(array);
+      };
+      const settled = [];
+      const calls = Array.from({ length: 40 }, (_, n) =>
+        api.invoke('plugin:path|join', { paths: ['id', String(n)] }).then(
+          (ok) => settled.push(ok === `id${api.plugins.path.sep}${n}` ? 'right' : ok),
+          (error) => settled.push(String(error)),
+        ),
+      );
+      await Promise.race([Promise.all(calls), new Promise((resolve) => setTimeout(resolve, 3000))]);
+      crypto.getRandomValues = draw;
+      return { settled: settled.filter((s) => s !== 'right'), right: settled.length, pending: api.callbacks.size };
+    }, names.internals_object);
+    assert.deepEqual(outcome, { settled: [], right: 40, pending: 0 });
+    await page.close();
+  });
+
   test('a raw reply arrives as an ArrayBuffer and an unknown callback id only warns', async () => {
     const { page, record } = await openPage(session);
     await page.evaluate(
