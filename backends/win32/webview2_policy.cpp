@@ -19,10 +19,16 @@ using Clock = std::chrono::steady_clock;
 
 struct HostedPolicy::State {
     State(const WebviewSetup& s, Win32Platform& p, HWND w)
-        : app(s.start_url), app_name(s.app_name), background(s.background_color), platform(p), window(w) {}
+        : app(s.start_url),
+          app_name(s.app_name),
+          background(s.background_color),
+          devtools(s.devtools),
+          platform(p),
+          window(w) {}
     url::Url app;
     std::string app_name;
     std::optional<std::array<std::uint8_t, 4>> background;
+    bool devtools;
     Win32Platform& platform;
     HWND window;
     ComRef<ICoreWebView2> webview;
@@ -32,6 +38,11 @@ struct HostedPolicy::State {
     std::optional<EventRegistrationToken> download_token;
     std::optional<EventRegistrationToken> permission_token;
     std::optional<EventRegistrationToken> failure_token;
+    ComRef<ICoreWebView2_11> webview11;
+    std::optional<EventRegistrationToken> menu_token;
+    // "Back to the App", made once and put into every menu shown away from the app.
+    ComRef<ICoreWebView2ContextMenuItem> back_item;
+    std::optional<EventRegistrationToken> back_token;
     // The paths given to downloads of this run, which no later one may take even before the
     // runtime creates the file.
     std::set<std::wstring> claimed;
@@ -313,6 +324,139 @@ void on_unresponsive(const std::shared_ptr<HostedPolicy::State>& state) {
     if (!posted) state->asking_unresponsive = false;
 }
 
+
+// ---- The way back and the context menu -------------------------------------------------------
+
+void back_to_app(HostedPolicy::State& state) {
+    if (state.webview) state.webview->Navigate(widen(state.app.href()).c_str());
+}
+
+// The runtime's items by their `Name` (its English label in lower camel case, the same in every
+// language), as the core names what they do. Names not listed are items the core does not know:
+// they go, as on Linux.
+struct MenuName {
+    std::wstring_view name;
+    hosted::MenuAction action;
+};
+constexpr MenuName menu_names[] = {
+    {L"back", hosted::MenuAction::Back},
+    {L"forward", hosted::MenuAction::Forward},
+    {L"reload", hosted::MenuAction::Reload},
+    {L"stop", hosted::MenuAction::Stop},
+    {L"inspectElement", hosted::MenuAction::InspectElement},
+    {L"cut", hosted::MenuAction::Cut},
+    {L"copy", hosted::MenuAction::Copy},
+    {L"paste", hosted::MenuAction::Paste},
+    {L"pasteAsPlainText", hosted::MenuAction::PasteAsPlainText},
+    {L"delete", hosted::MenuAction::Delete},
+    {L"selectAll", hosted::MenuAction::SelectAll},
+    {L"emoji", hosted::MenuAction::InsertEmoji},
+    {L"spellCheck", hosted::MenuAction::SpellingGuess},
+    {L"openLinkInNewWindow", hosted::MenuAction::OpenLinkInNewWindow},
+    {L"copyLinkLocation", hosted::MenuAction::CopyLinkAddress},
+    {L"saveLinkAs", hosted::MenuAction::DownloadLink},
+    {L"openImageInNewWindow", hosted::MenuAction::OpenImageInNewWindow},
+    {L"copyImage", hosted::MenuAction::CopyImage},
+    {L"copyImageLocation", hosted::MenuAction::CopyImageAddress},
+    {L"saveImageAs", hosted::MenuAction::DownloadImage},
+    {L"copyVideoLocation", hosted::MenuAction::CopyMediaAddress},
+    {L"copyAudioLocation", hosted::MenuAction::CopyMediaAddress},
+    {L"saveVideoAs", hosted::MenuAction::DownloadMedia},
+    {L"saveAudioAs", hosted::MenuAction::DownloadMedia},
+    {L"loop", hosted::MenuAction::MediaLoop},
+    {L"showAllControls", hosted::MenuAction::MediaControls},
+};
+
+hosted::MenuAction menu_action(std::wstring_view name) {
+    for (const auto& entry : menu_names)
+        if (entry.name == name) return entry.action;
+    return hosted::MenuAction::Other;
+}
+
+bool is_separator(const ComRef<ICoreWebView2ContextMenuItem>& item) {
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind{};
+    return SUCCEEDED(item->get_Kind(&kind)) && kind == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR;
+}
+
+// Drops the items the core does not keep, then the separators left at either end or after
+// another; answers how many items are left. Walks from the end: a removal moves the later ones.
+UINT32 keep_menu_items(ICoreWebView2ContextMenuItemCollection& items, const hosted::MenuContext& context) {
+    UINT32 count = 0;
+    if (FAILED(items.get_Count(&count))) return 0;
+    for (UINT32 index = count; index-- > 0;) {
+        ComRef<ICoreWebView2ContextMenuItem> item;
+        if (FAILED(items.GetValueAtIndex(index, item.put())) || !item) continue;
+        if (is_separator(item)) continue;
+        CoString name;
+        const bool named = SUCCEEDED(item->get_Name(name.put())) && !name.empty();
+        if (!named || !hosted::keeps_menu_item(menu_action(name.get()), context)) items.RemoveValueAtIndex(index);
+    }
+    if (FAILED(items.get_Count(&count))) return 0;
+    bool after_item = false;  // an item (not a separator) stands before this index
+    for (UINT32 index = 0; index < count;) {
+        ComRef<ICoreWebView2ContextMenuItem> item;
+        if (FAILED(items.GetValueAtIndex(index, item.put())) || !item) return count;
+        const bool separator = is_separator(item);
+        if (separator && !after_item && SUCCEEDED(items.RemoveValueAtIndex(index))) {
+            --count;
+            continue;
+        }
+        after_item = !separator;
+        ++index;
+    }
+    // A trailing separator: the loop above left at most one.
+    if (count > 0) {
+        ComRef<ICoreWebView2ContextMenuItem> last;
+        if (SUCCEEDED(items.GetValueAtIndex(count - 1, last.put())) && last && is_separator(last) &&
+            SUCCEEDED(items.RemoveValueAtIndex(count - 1)))
+            --count;
+    }
+    return count;
+}
+
+// The item is made from the web view's environment the first time a menu needs it; a runtime
+// without ICoreWebView2Environment9 shows its menu without it.
+ICoreWebView2ContextMenuItem* back_item(const std::shared_ptr<HostedPolicy::State>& state) {
+    if (state->back_item) return state->back_item.get();
+    auto second = state->webview.query<ICoreWebView2_2>(IID_ICoreWebView2_2);
+    ComRef<ICoreWebView2Environment> environment;
+    if (!second || FAILED(second->get_Environment(environment.put())) || !environment) return nullptr;
+    auto ninth = environment.query<ICoreWebView2Environment9>(IID_ICoreWebView2Environment9);
+    ComRef<ICoreWebView2ContextMenuItem> item;
+    const std::wstring label = widen(std::string(hosted::back_to_app_label));
+    if (!ninth ||
+        FAILED(ninth->CreateContextMenuItem(label.c_str(), nullptr, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND,
+                                            item.put())) ||
+        !item)
+        return nullptr;
+    std::weak_ptr<HostedPolicy::State> weak = state;
+    auto selected =
+        make_handler<ICoreWebView2CustomItemSelectedEventHandler, IID_ICoreWebView2CustomItemSelectedEventHandler>(
+            [weak](ICoreWebView2ContextMenuItem*, IUnknown*) -> HRESULT {
+                if (auto self = weak.lock()) back_to_app(*self);
+                return S_OK;
+            });
+    EventRegistrationToken token{};
+    if (FAILED(item->add_CustomItemSelected(selected.get(), &token))) return nullptr;
+    state->back_token = token;
+    state->back_item = std::move(item);
+    return state->back_item.get();
+}
+
+// The runtime shows what the collection holds once the handler returns: the items the core keeps,
+// "Back to the App" first while the main frame is away from the app, nothing when nothing is left.
+void on_context_menu(const std::shared_ptr<HostedPolicy::State>& state,
+                     ICoreWebView2ContextMenuRequestedEventArgs* args) {
+    ComRef<ICoreWebView2ContextMenuItemCollection> items;
+    if (FAILED(args->get_MenuItems(items.put())) || !items) return;
+    UINT32 left = keep_menu_items(*items.get(), hosted::MenuContext{state->devtools});
+    CoString source;
+    if (state->webview) state->webview->get_Source(source.put());
+    if (hosted::away_from_app(state->app, narrow(source.get())))
+        if (auto* back = back_item(state); back && SUCCEEDED(items->InsertValueAtIndex(0, back))) ++left;
+    if (left == 0) args->put_Handled(TRUE);
+}
+
 }  // namespace
 
 void open_in_system_browser(const std::string& url) {
@@ -388,7 +532,33 @@ HRESULT HostedPolicy::attach(ICoreWebView2* webview, ICoreWebView2Controller* co
             return result;
         state_->download_token = token;
     }
+    // Runtimes before ICoreWebView2_11 show their own default menu.
+    state_->webview11 = state_->webview.query<ICoreWebView2_11>(IID_ICoreWebView2_11);
+    if (state_->webview11) {
+        auto menu = make_handler<ICoreWebView2ContextMenuRequestedEventHandler,
+                                 IID_ICoreWebView2ContextMenuRequestedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) -> HRESULT {
+                if (auto state = weak.lock(); state && args) on_context_menu(state, args);
+                return S_OK;
+            });
+        if (HRESULT result = state_->webview11->add_ContextMenuRequested(menu.get(), &token); FAILED(result))
+            return result;
+        state_->menu_token = token;
+    }
     return S_OK;
+}
+
+bool HostedPolicy::takes_key(const Accelerator& accelerator, bool repeated) {
+    State& state = *state_;
+    if (!state.webview || accelerator.key != Key::Home) return false;
+    CoString source;
+    state.webview->get_Source(source.put());
+    const hosted::KeyPress key{"Home", accelerator.mods.has(Modifier::Alt), accelerator.mods.has(Modifier::Ctrl),
+                               accelerator.mods.has(Modifier::Shift)};
+    if (!hosted::key_goes_back_to_app(state.app, narrow(source.get()), key)) return false;
+    // A held key loads the start URL once.
+    if (!repeated) back_to_app(state);
+    return true;
 }
 
 bool HostedPolicy::closes_without_asking() {
@@ -421,6 +591,12 @@ void HostedPolicy::detach() {
     state_->failure_token.reset();
     state_->download_token.reset();
     state_->webview4.reset();
+    if (state_->webview11 && state_->menu_token) state_->webview11->remove_ContextMenuRequested(*state_->menu_token);
+    if (state_->back_item && state_->back_token) state_->back_item->remove_CustomItemSelected(*state_->back_token);
+    state_->menu_token.reset();
+    state_->back_token.reset();
+    state_->back_item.reset();
+    state_->webview11.reset();
     state_->webview.reset();
 }
 

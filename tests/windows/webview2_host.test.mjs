@@ -572,6 +572,74 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 
+  // The context menu offers what works here, the same items as on Linux: the runtime's default
+  // menu of each target loses every item the shell does not keep (and the separators that leave),
+  // a menu left empty is not shown, and while the main frame shows another origin "Back to the
+  // App" comes first and loads the start URL. DevTools are off in this build: no Inspect.
+  test('the context menu: the items that work here, and the way back from another origin', async (t) => {
+    const session = await launch(t);
+    const menu = (target, select) => session.driver.send({ op: 'context_menu', target, select });
+    const back = 'custom:Back to the App';
+    try {
+      const cases = [
+        { target: 'page', items: ['back', 'forward', 'reload'] },
+        { target: 'link', items: ['openLinkInNewWindow', 'saveLinkAs', 'copyLinkLocation'] },
+        { target: 'image', items: ['saveImageAs', 'copyImage', 'copyImageLocation'] },
+        { target: 'video', items: ['loop', 'showAllControls', '-', 'saveVideoAs', 'copyVideoLocation'] },
+        { target: 'editable', items: ['emoji', '-', 'cut', 'copy', 'paste', 'pasteAsPlainText', 'selectAll'] },
+        { target: 'selection', items: ['copy'] },
+        { target: 'extensions', items: [], handled: true },
+      ];
+      for (const { target, items, handled = false } of cases) {
+        const shown = await menu(target);
+        assert.deepEqual({ items: shown.items, handled: shown.handled }, { items, handled }, target);
+      }
+
+      await session.driver.send({ op: 'navigate', url: 'https://login.idp.example/authorize', settle_ms: 200 });
+      for (const { target, items } of cases) {
+        const shown = await menu(target);
+        assert.deepEqual({ items: shown.items, handled: shown.handled }, { items: [back, ...items], handled: false }, target);
+      }
+      const chosen = await menu('link', 'Back to the App');
+      assert.equal(chosen.selected, true);
+      const runtime = await session.driver.send({ op: 'runtime' });
+      assert.deepEqual(runtime.navigations.at(-1), { uri: startUrl, cancelled: false });
+      assert.deepEqual((await menu('page')).items, ['back', 'forward', 'reload'], 'back in the app: no way back');
+      assert.equal(runtime.calls['ICoreWebView2Environment::CreateContextMenuItem'], 1, 'one item, made once');
+      assert.deepEqual(runtime.faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // Alt+Home is the way back on the keyboard while the main frame shows another origin: the host
+  // takes the key and loads the start URL, once however long the key is held. In the app, and
+  // without Alt, the key is the page's (Home scrolls); Alt+Left stays the runtime's Back.
+  test('Alt+Home loads the start URL from another origin only', async (t) => {
+    const session = await launch(t);
+    const home = 0x24;
+    const key = (code, modifiers, repeat = false) => session.driver.send({ op: 'key', code, modifiers, repeat });
+    const navigations = async () => (await session.driver.send({ op: 'runtime' })).navigations.map((n) => n.uri);
+    try {
+      assert.equal((await key(home, ['alt'])).handled, false, 'in the app');
+      await session.driver.send({ op: 'navigate', url: 'https://login.idp.example/authorize', settle_ms: 200 });
+      const before = await navigations();
+      const cases = [
+        { name: 'Home', code: home, modifiers: [], handled: false },
+        { name: 'Alt+Left', code: 0x25, modifiers: ['alt'], handled: false },
+        { name: 'Alt+Home held', code: home, modifiers: ['alt'], repeat: true, handled: true },
+      ];
+      for (const { name, code, modifiers, repeat, handled } of cases)
+        assert.equal((await key(code, modifiers, repeat)).handled, handled, name);
+      assert.deepEqual(await navigations(), before, 'a held key and other keys load nothing');
+      assert.equal((await key(home, ['alt'])).handled, true);
+      assert.deepEqual(await navigations(), [...before, startUrl]);
+      assert.equal((await key(home, ['alt'])).handled, false, 'back in the app, the key is the page\'s again');
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
   test('a large reply', async (t) => {
     const session = await launch(t);
     try {

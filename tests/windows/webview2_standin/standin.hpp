@@ -148,6 +148,10 @@ void raise_message(const std::string& source, const std::string& message);
 void raise_navigation(const std::string& uri, std::optional<int> failed_status, bool user_initiated = false);
 // A page's request for a new window; answers how the host left the args.
 Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars);
+// The user asks for the context menu of `target` ("page", "link", "image", "video", "editable",
+// "selection", "extensions"); with `select`, then chooses the item of that label:
+// {"items": the names left ("-" a separator, "custom:LABEL" the host's own), "handled", "selected"}.
+Json raise_context_menu(const std::string& target, const std::string& select);
 // Raises AcceleratorKeyPressed for a key going down with the virtual keys `held` (modifiers) held:
 // {"handled", "browser_key_enabled"}.
 Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat);

@@ -21,6 +21,9 @@
 //             {"evaluated"} after settle_ms.
 //   new_window  url, user_initiated (false), has_size (false), bars (true: tab-shaped): raises
 //             NewWindowRequested; {"handled", "new_window_set"} as the host left the args.
+//   context_menu  target ("page"), select (a label; none: nothing chosen): raises ContextMenuRequested
+//             with the runtime's default menu for that target, then chooses the item of that label;
+//             {"items", "handled", "selected", "evaluated"} once the host went quiet.
 //   download  path (the runtime's own choice, with the suggested name last): raises
 //             DownloadStarting where the runtime offers it (VORNEX_TEST_RUNTIME_OFFERS=downloads);
 //             {"cancel", "handled", "result_file_path"} as the host left the args.
@@ -370,6 +373,21 @@ void op_permission(const Json& op, Reply reply) {
     });
 }
 
+void op_context_menu(const Json& op, Reply reply) {
+    auto target = member_or<std::string>(op, "target", "page");
+    auto select = member_or<std::string>(op, "select", "");
+    when_navigated([=](bool) {
+        Json out = raise_context_menu(target, select);
+        // What the chosen item does runs from the queue, after the menu closed.
+        after(50, [reply, out = std::move(out)]() mutable {
+            drain([reply, out = std::move(out)]() mutable {
+                out["evaluated"] = take_evaluated();
+                reply(std::move(out));
+            });
+        });
+    });
+}
+
 void op_download(const Json& op, Reply reply) {
     if (!op.contains("path")) throw OpError("missing member `path`");
     auto path = member_or<std::string>(op, "path", "");
@@ -493,6 +511,7 @@ const std::map<std::string, Op>& ops() {
         {"new_window", op_new_window},
         {"permission", op_permission},
         {"download", op_download},
+        {"context_menu", op_context_menu},
         {"dialogs", op_dialogs},
         {"quit", op_quit},
         {"key", op_key},

@@ -867,6 +867,176 @@ private:
     bool browser_key_;
 };
 
+// ---- context menus ----
+// The runtime's default menus, per target, item by item as `Name` reports them; the host takes
+// items out and puts its own in before the menu shows.
+
+class MenuItem final : public Object<ICoreWebView2ContextMenuItem, IID_ICoreWebView2ContextMenuItem> {
+public:
+    MenuItem(std::string name, std::string label, INT32 id, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind)
+        : Object("ICoreWebView2ContextMenuItem"), name_(std::move(name)), label_(std::move(label)), id_(id), kind_(kind) {}
+    STANDIN_GETTER(Name, LPWSTR, name_)
+    STANDIN_GETTER(Label, LPWSTR, label_)
+    STANDIN_GETTER(CommandId, INT32, id_)
+    STANDIN_GETTER(ShortcutKeyDescription, LPWSTR, std::string_view())
+    STANDIN_STUB(get_Icon, IStream**)
+    STANDIN_GETTER(Kind, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND, kind_)
+    STANDIN_PROPERTY(IsEnabled, BOOL, BOOL, enabled_)
+    STANDIN_PROPERTY(IsChecked, BOOL, BOOL, checked_)
+    STANDIN_GETTER(Children, ICoreWebView2ContextMenuItemCollection*, ComRef<ICoreWebView2ContextMenuItemCollection>())
+    STANDIN_EVENT(CustomItemSelected, ICoreWebView2CustomItemSelectedEventHandler, selected_)
+
+    // "saveAs", a separator as "-", an item of the host's as "custom:" and its label.
+    std::string shown() const {
+        if (kind_ == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR) return "-";
+        return name_ == "custom" ? "custom:" + label_ : name_;
+    }
+    const std::string& label() const { return label_; }
+    bool custom() const { return name_ == "custom"; }
+    // The user chose the item.
+    void select() {
+        for (auto& handler : selected_.handlers()) handler->Invoke(this, nullptr);
+    }
+
+private:
+    std::string name_;
+    std::string label_;
+    INT32 id_;
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind_;
+    bool enabled_ = true;
+    bool checked_ = false;
+    EventList<ICoreWebView2CustomItemSelectedEventHandler> selected_;
+};
+
+class MenuItems final
+    : public Object<ICoreWebView2ContextMenuItemCollection, IID_ICoreWebView2ContextMenuItemCollection> {
+public:
+    MenuItems() : Object("ICoreWebView2ContextMenuItemCollection") {}
+    STANDIN_GETTER(Count, UINT32, UINT32(items_.size()))
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem** value) override {
+        call("GetValueAtIndex");
+        if (!value) return E_POINTER;
+        if (index >= items_.size()) return E_INVALIDARG;
+        return give(items_[index], value);
+    }
+    HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) override {
+        call("RemoveValueAtIndex");
+        if (index >= items_.size()) return E_INVALIDARG;
+        items_.erase(items_.begin() + long(index));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE InsertValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem* value) override {
+        call("InsertValueAtIndex");
+        if (!value) return E_POINTER;
+        if (index > items_.size()) return E_INVALIDARG;
+        // Only items of this runtime go in: the default ones and those CreateContextMenuItem made.
+        items_.insert(items_.begin() + long(index), ComRef<MenuItem>::share(static_cast<MenuItem*>(value)));
+        return S_OK;
+    }
+    void add(std::string name, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind) {
+        const INT32 id = INT32(items_.size()) + 50100;
+        items_.push_back(ComRef<MenuItem>::adopt(new MenuItem(name, name, id, kind)));
+    }
+    const std::vector<ComRef<MenuItem>>& items() const { return items_; }
+
+private:
+    std::vector<ComRef<MenuItem>> items_;
+};
+
+class MenuTarget final : public Object<ICoreWebView2ContextMenuTarget, IID_ICoreWebView2ContextMenuTarget> {
+public:
+    MenuTarget(COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND kind, bool editable, bool link, std::string page)
+        : Object("ICoreWebView2ContextMenuTarget"), kind_(kind), editable_(editable), link_(link), page_(std::move(page)) {}
+    STANDIN_GETTER(Kind, COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND, kind_)
+    STANDIN_GETTER(IsEditable, BOOL, editable_)
+    STANDIN_GETTER(IsRequestedForMainFrame, BOOL, true)
+    STANDIN_GETTER(PageUri, LPWSTR, page_)
+    STANDIN_GETTER(FrameUri, LPWSTR, page_)
+    STANDIN_GETTER(HasLinkUri, BOOL, link_)
+    STANDIN_GETTER(LinkUri, LPWSTR, std::string_view(link_ ? "https://news.example/story" : ""))
+    STANDIN_GETTER(HasLinkText, BOOL, link_)
+    STANDIN_GETTER(LinkText, LPWSTR, std::string_view(link_ ? "A story" : ""))
+    STANDIN_GETTER(HasSourceUri, BOOL, false)
+    STANDIN_GETTER(SourceUri, LPWSTR, std::string_view())
+    STANDIN_GETTER(HasSelection, BOOL, kind_ == COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT)
+    STANDIN_GETTER(SelectionText, LPWSTR, std::string_view())
+
+private:
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND kind_;
+    bool editable_;
+    bool link_;
+    std::string page_;
+};
+
+class MenuArgs final
+    : public Object<ICoreWebView2ContextMenuRequestedEventArgs, IID_ICoreWebView2ContextMenuRequestedEventArgs> {
+public:
+    MenuArgs(ComRef<MenuItems> items, ComRef<MenuTarget> target)
+        : Object("ICoreWebView2ContextMenuRequestedEventArgs"), items_(std::move(items)), target_(std::move(target)) {}
+    STANDIN_GETTER(MenuItems, ICoreWebView2ContextMenuItemCollection*, items_)
+    STANDIN_GETTER(ContextMenuTarget, ICoreWebView2ContextMenuTarget*, target_)
+    STANDIN_GETTER(Location, POINT, (POINT{40, 60}))
+    STANDIN_PROPERTY(SelectedCommandId, INT32, INT32, selected_)
+    STANDIN_PROPERTY(Handled, BOOL, BOOL, handled_)
+    STANDIN_STUB(GetDeferral, ICoreWebView2Deferral**)
+    bool handled() const { return handled_; }
+
+private:
+    ComRef<MenuItems> items_;
+    ComRef<MenuTarget> target_;
+    INT32 selected_ = -1;
+    bool handled_ = false;
+};
+
+// The default menu of each target: what a right-click there offers in the runtime. "extensions"
+// holds only items the shell does not know.
+struct DefaultMenu {
+    std::string_view target;
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND kind;
+    bool editable;
+    bool link;
+    std::vector<std::string_view> names;  // "-": a separator
+};
+
+const std::vector<DefaultMenu>& default_menus() {
+    static const std::vector<DefaultMenu> menus = {
+        {"page",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE,
+         false,
+         false,
+         {"back", "forward", "reload", "-", "saveAs", "print", "createQrCode", "-", "inspectElement"}},
+        {"link",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE,
+         false,
+         true,
+         {"openLinkInNewWindow", "saveLinkAs", "copyLinkLocation", "-", "inspectElement"}},
+        {"image",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_IMAGE,
+         false,
+         false,
+         {"openImageInNewWindow", "saveImageAs", "copyImage", "copyImageLocation", "-", "inspectElement"}},
+        {"video",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_VIDEO,
+         false,
+         false,
+         {"loop", "showAllControls", "-", "saveVideoAs", "copyVideoLocation", "pictureInPicture", "-",
+          "inspectElement"}},
+        {"editable",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE,
+         true,
+         false,
+         {"emoji", "-", "undo", "redo", "-", "cut", "copy", "paste", "pasteAsPlainText", "selectAll", "-",
+          "writingDirection", "-", "inspectElement"}},
+        {"selection",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT,
+         false,
+         false,
+         {"copy", "-", "share", "print", "-", "inspectElement"}},
+        {"extensions", COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE, false, false, {"extension", "-", "webCapture"}},
+    };
+    return menus;
+}
+
 // ---- the web view ----
 
 class Environment;
@@ -1085,8 +1255,7 @@ public:
     STANDIN_STUB(add_BasicAuthenticationRequested, Untyped)
     STANDIN_STUB(remove_BasicAuthenticationRequested, EventRegistrationToken)
     STANDIN_STUB(CallDevToolsProtocolMethodForSession, Untyped)
-    STANDIN_STUB(add_ContextMenuRequested, Untyped)
-    STANDIN_STUB(remove_ContextMenuRequested, EventRegistrationToken)
+    STANDIN_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler, menus_)
     STANDIN_STUB(add_StatusBarTextChanged, Untyped)
     STANDIN_STUB(remove_StatusBarTextChanged, EventRegistrationToken)
     STANDIN_STUB(get_StatusBarText, Untyped)
@@ -1150,6 +1319,33 @@ public:
         for (auto& handler : permissions_.handlers()) handler->Invoke(this, args.get());
         if (!args->deferred()) answered(args->state(), false);
     }
+    // The user asks for the menu of `target` (default_menus); answers {"items", "handled",
+    // "selected"} as the host left the menu. With `select`, the item of that label is chosen once
+    // the handlers returned, as the user's click would.
+    Json raise_context_menu(const std::string& target, const std::string& select) {
+        const auto& menus = default_menus();
+        auto found = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return m.target == target; });
+        if (found == menus.end()) return {{"error", "no default menu for `" + target + "`"}};
+        auto items = ComRef<MenuItems>::adopt(new MenuItems);
+        for (auto name : found->names)
+            items->add(std::string(name), name == "-" ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR
+                                                      : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND);
+        auto args = ComRef<MenuArgs>::adopt(
+            new MenuArgs(items, ComRef<MenuTarget>::adopt(new MenuTarget(found->kind, found->editable, found->link,
+                                                                         source_))));
+        for (auto& handler : menus_.handlers()) handler->Invoke(this, args.get());
+        Json shown = Json::array();
+        ComRef<MenuItem> chosen;
+        for (const auto& item : items->items()) {
+            shown.push_back(item->shown());
+            if (!select.empty() && item->label() == select) chosen = item;
+        }
+        // A handled menu is not shown: nothing in it can be chosen.
+        if (args->handled()) chosen = {};
+        if (chosen && !chosen->custom()) fault("the test chose a default item, which the stand-in cannot run");
+        if (chosen && chosen->custom()) post([chosen] { chosen->select(); });
+        return {{"items", shown}, {"handled", args->handled()}, {"selected", bool(chosen)}};
+    }
     void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
         auto args = ComRef<ICoreWebView2ProcessFailedEventArgs>::adopt(new ProcessFailedArgs(kind));
         for (auto& handler : failed_.handlers()) handler->Invoke(this, args.get());
@@ -1165,6 +1361,7 @@ public:
         new_windows_.clear();
         permissions_.clear();
         downloads_.clear();
+        menus_.clear();
         quiet_.clear();
     }
 
@@ -1209,6 +1406,7 @@ private:
     EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
     EventList<ICoreWebView2PermissionRequestedEventHandler> permissions_;
     EventList<ICoreWebView2DownloadStartingEventHandler> downloads_;
+    EventList<ICoreWebView2ContextMenuRequestedEventHandler> menus_;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> requested_;
     EventList<IUnknown> quiet_;  // events the stand-in accepts but never raises
 };
@@ -1503,7 +1701,11 @@ ComRef<Controller>& the_controller() {
 
 // ---- the environment ----
 
-class Environment final : public Object<ICoreWebView2Environment, IID_ICoreWebView2Environment> {
+class Environment final
+    : public Object<ICoreWebView2Environment9, IID_ICoreWebView2Environment, IID_ICoreWebView2Environment2,
+                    IID_ICoreWebView2Environment3, IID_ICoreWebView2Environment4, IID_ICoreWebView2Environment5,
+                    IID_ICoreWebView2Environment6, IID_ICoreWebView2Environment7, IID_ICoreWebView2Environment8,
+                    IID_ICoreWebView2Environment9> {
 public:
     explicit Environment(std::wstring version) : Object("ICoreWebView2Environment"), version_(std::move(version)) {}
 
@@ -1553,8 +1755,31 @@ public:
     STANDIN_GETTER(BrowserVersionString, LPWSTR, version_)
     STANDIN_EVENT(NewBrowserVersionAvailable, ICoreWebView2NewBrowserVersionAvailableEventHandler, quiet_)
 
+    // ICoreWebView2Environment2 to 8: slots the host does not use.
+    STANDIN_STUB(CreateWebResourceRequest, Untyped)
+    STANDIN_STUB(CreateCoreWebView2CompositionController, Untyped)
+    STANDIN_STUB(CreateCoreWebView2PointerInfo, Untyped)
+    STANDIN_STUB(GetAutomationProviderForWindow, Untyped)
+    STANDIN_STUB(add_BrowserProcessExited, Untyped)
+    STANDIN_STUB(remove_BrowserProcessExited, Untyped)
+    STANDIN_STUB(CreatePrintSettings, Untyped)
+    STANDIN_STUB(get_UserDataFolder, Untyped)
+    STANDIN_STUB(add_ProcessInfosChanged, Untyped)
+    STANDIN_STUB(remove_ProcessInfosChanged, Untyped)
+    STANDIN_STUB(GetProcessInfos, Untyped)
+
+    // ICoreWebView2Environment9: the host's own context-menu items.
+    HRESULT STDMETHODCALLTYPE CreateContextMenuItem(LPCWSTR label, IStream*, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind,
+                                                    ICoreWebView2ContextMenuItem** item) override {
+        call("CreateContextMenuItem");
+        if (!label || !item) return E_POINTER;
+        *item = new MenuItem("custom", narrow(label), next_custom_id_++, kind);
+        return S_OK;
+    }
+
 private:
     std::wstring version_;
+    INT32 next_custom_id_ = 60000;
     EventList<IUnknown> quiet_;
 };
 
@@ -1613,6 +1838,12 @@ Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size
     auto& controller = the_controller();
     if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
     return controller->webview()->raise_new_window(uri, user_initiated, has_size, bars);
+}
+
+Json raise_context_menu(const std::string& target, const std::string& select) {
+    auto& controller = the_controller();
+    if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
+    return controller->webview()->raise_context_menu(target, select);
 }
 
 Json raise_download(const std::string& proposed) {
