@@ -1258,6 +1258,14 @@ struct ICoreWebView2ContextMenuRequestedEventHandler : IUnknown {
 };
 inline constexpr GUID IID_ICoreWebView2ContextMenuRequestedEventHandler = iid("04D3FE1D-AB87-42FB-A898-DA241D35B63C");
 
+// ---- Sign-in popups: the page's window.close() ----
+
+// Content asks to close the web view's window; the args are only an IUnknown.
+struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2WindowCloseRequestedEventHandler = iid("5C19E9E0-092F-486B-AFFA-CA8231913039");
+
 // The environment's extensions up to the one that makes context-menu items. The shell calls only
 // Environment9's CreateContextMenuItem; the others keep their slots.
 

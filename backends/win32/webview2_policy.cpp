@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -16,6 +17,18 @@ namespace vornex::win32 {
 using namespace webview2;
 
 using Clock = std::chrono::steady_clock;
+
+// A sign-in popup: a top-level window of the shell's, owned by the app's window, with a web view
+// from the same environment that the runtime loads the page's `window.open` into.
+struct Popup {
+    HWND window = nullptr;
+    ComRef<ICoreWebView2Controller> controller;
+    ComRef<ICoreWebView2> webview;
+    std::optional<EventRegistrationToken> close_token;
+    std::optional<EventRegistrationToken> title_token;
+    std::optional<EventRegistrationToken> starting_token;
+    std::optional<EventRegistrationToken> new_window_token;
+};
 
 struct HostedPolicy::State {
     State(const WebviewSetup& s, Win32Platform& p, HWND w)
@@ -38,6 +51,9 @@ struct HostedPolicy::State {
     std::optional<EventRegistrationToken> download_token;
     std::optional<EventRegistrationToken> permission_token;
     std::optional<EventRegistrationToken> failure_token;
+    // The sign-in popups this web view opened, and its own new documents, which close them.
+    std::vector<std::shared_ptr<Popup>> popups;
+    std::optional<EventRegistrationToken> content_token;
     ComRef<ICoreWebView2_11> webview11;
     std::optional<EventRegistrationToken> menu_token;
     // "Back to the App", made once and put into every menu shown away from the app.
@@ -56,7 +72,9 @@ struct HostedPolicy::State {
 
 namespace {
 
-void on_starting(HostedPolicy::State& state, ICoreWebView2NavigationStartingEventArgs* args) {
+// `view` is the app's web view or, `in_popup`, one of its sign-in popups.
+void on_starting(HostedPolicy::State& state, ICoreWebView2* view, ICoreWebView2NavigationStartingEventArgs* args,
+                 bool in_popup) {
     CoString uri;
     if (FAILED(args->get_Uri(uri.put()))) return;
     BOOL user = FALSE;
@@ -64,7 +82,7 @@ void on_starting(HostedPolicy::State& state, ICoreWebView2NavigationStartingEven
     args->get_IsUserInitiated(&user);
     args->get_IsRedirected(&redirected);
     CoString source;
-    if (state.webview) state.webview->get_Source(source.put());
+    if (view) view->get_Source(source.put());
     const std::string to = narrow(uri.get());
     const std::string from = narrow(source.get());
     hosted::Navigation n;
@@ -76,6 +94,7 @@ void on_starting(HostedPolicy::State& state, ICoreWebView2NavigationStartingEven
     n.trigger = user ? hosted::Trigger::LinkClick : hosted::Trigger::Other;
     n.user_gesture = user;
     n.redirect = redirected;
+    n.in_popup = in_popup;
     switch (hosted::decide_navigation(state.app, n)) {
         case hosted::NavigationDecision::Allow:
             return;
@@ -101,13 +120,16 @@ bool popup_shaped(ICoreWebView2NewWindowRequestedEventArgs* args) {
     return has_size || !toolbar;
 }
 
-void on_new_window(HostedPolicy::State& state, ICoreWebView2NewWindowRequestedEventArgs* args) {
+bool open_popup(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2NewWindowRequestedEventArgs* args);
+
+void on_new_window(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2* view,
+                   ICoreWebView2NewWindowRequestedEventArgs* args, bool in_popup) {
     CoString uri;
     if (FAILED(args->get_Uri(uri.put()))) return;
     BOOL user = FALSE;
     args->get_IsUserInitiated(&user);
     CoString source;
-    if (state.webview) state.webview->get_Source(source.put());
+    if (view) view->get_Source(source.put());
     const std::string to = narrow(uri.get());
     const std::string from = narrow(source.get());
     hosted::Navigation n;
@@ -116,11 +138,13 @@ void on_new_window(HostedPolicy::State& state, ICoreWebView2NewWindowRequestedEv
     n.target = hosted::Target::NewWindow;
     n.user_gesture = user;
     n.popup_shaped = popup_shaped(args);
-    switch (hosted::decide_navigation(state.app, n)) {
+    n.in_popup = in_popup;
+    switch (hosted::decide_navigation(state->app, n)) {
         case hosted::NavigationDecision::OpenPopup:
-            // The runtime's own popup: the profile shared, `window.opener` kept, no page script and
-            // no bridge. It does not close with its opener's next document (not yet ours).
-            return;
+            // A window of the shell's own; where it cannot be made, the runtime's popup (the same
+            // profile, `window.opener` kept, no bridge) rather than none.
+            if (!open_popup(state, args)) return;
+            break;
         case hosted::NavigationDecision::OpenInBrowser:
             open_in_system_browser(to);
             break;
@@ -129,6 +153,238 @@ void on_new_window(HostedPolicy::State& state, ICoreWebView2NewWindowRequestedEv
             break;
     }
     args->put_Handled(TRUE);
+}
+
+
+// ---- Sign-in popups ---------------------------------------------------------------------------
+
+// The size a popup gets when the page asked for none, or the runtime does not say.
+constexpr int popup_default_width = 500;
+constexpr int popup_default_height = 600;
+constexpr wchar_t popup_class_name[] = L"VornexSignInPopup";
+
+void close_popup(HostedPolicy::State& state, std::shared_ptr<Popup> popup) {
+    if (popup->webview) {
+        if (popup->close_token) popup->webview->remove_WindowCloseRequested(*popup->close_token);
+        if (popup->title_token) popup->webview->remove_DocumentTitleChanged(*popup->title_token);
+        if (popup->starting_token) popup->webview->remove_NavigationStarting(*popup->starting_token);
+        if (popup->new_window_token) popup->webview->remove_NewWindowRequested(*popup->new_window_token);
+    }
+    if (popup->controller) popup->controller->Close();
+    popup->webview.reset();
+    popup->controller.reset();
+    // Its window procedure lets go of its link as the window goes.
+    if (HWND window = std::exchange(popup->window, nullptr); window && IsWindow(window)) DestroyWindow(window);
+    std::erase(state.popups, popup);
+}
+
+// Closes from the popup's own queue: never inside the runtime's handler that asked for it.
+void close_popup_later(const Popup& popup) {
+    if (popup.window) PostMessageW(popup.window, WM_CLOSE, 0, 0);
+}
+
+// What the popup's window procedure reaches: its state and its entry.
+struct PopupLink {
+    std::weak_ptr<HostedPolicy::State> state;
+    std::weak_ptr<Popup> popup;
+};
+
+LRESULT CALLBACK popup_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* link = reinterpret_cast<PopupLink*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+        case WM_SIZE:
+            if (auto popup = link ? link->popup.lock() : nullptr; popup && popup->controller) {
+                RECT client{};
+                GetClientRect(window, &client);
+                popup->controller->put_Bounds(client);
+            }
+            return 0;
+        case WM_CLOSE:
+            if (link) {
+                auto state = link->state.lock();
+                auto popup = link->popup.lock();
+                if (state && popup) {
+                    close_popup(*state, popup);  // destroys the window
+                    return 0;
+                }
+            }
+            DestroyWindow(window);
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            delete link;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+bool register_popup_class() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = popup_procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = popup_class_name;
+    return RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+// The window's outer frame for the client size and place the page asked for (the runtime's
+// features; 100 pixels at least, as the runtime clamps them), or the default size where it says
+// nothing.
+RECT popup_frame(ICoreWebView2NewWindowRequestedEventArgs* args, DWORD style, bool& placed) {
+    LONG width = popup_default_width;
+    LONG height = popup_default_height;
+    LONG left = 0;
+    LONG top = 0;
+    placed = false;
+    ComRef<ICoreWebView2WindowFeatures> features;
+    if (SUCCEEDED(args->get_WindowFeatures(features.put())) && features) {
+        BOOL has_size = FALSE;
+        BOOL has_position = FALSE;
+        UINT32 w = 0, h = 0, x = 0, y = 0;
+        if (SUCCEEDED(features->get_HasSize(&has_size)) && has_size && SUCCEEDED(features->get_Width(&w)) &&
+            SUCCEEDED(features->get_Height(&h))) {
+            width = static_cast<LONG>(std::clamp<UINT32>(w, 100, 16384));
+            height = static_cast<LONG>(std::clamp<UINT32>(h, 100, 16384));
+        }
+        if (SUCCEEDED(features->get_HasPosition(&has_position)) && has_position &&
+            SUCCEEDED(features->get_Left(&x)) && SUCCEEDED(features->get_Top(&y))) {
+            left = static_cast<LONG>(std::min<UINT32>(x, 16384));
+            top = static_cast<LONG>(std::min<UINT32>(y, 16384));
+            placed = true;
+        }
+    }
+    RECT frame{left, top, left + width, top + height};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    return frame;
+}
+
+void title_popup(const Popup& popup) {
+    CoString title;
+    // Until the page names itself the window keeps the app's name.
+    if (popup.webview && popup.window && SUCCEEDED(popup.webview->get_DocumentTitle(title.put())) && !title.empty())
+        SetWindowTextW(popup.window, title.get());
+}
+
+// The popup's web view is ready: no page script, no host object, no messages, no requests of the
+// shell's schemes: the page there cannot reach the shell. Its navigations follow the popup's rules.
+void fill_popup(const std::shared_ptr<HostedPolicy::State>& state, const std::shared_ptr<Popup>& popup,
+                ICoreWebView2NewWindowRequestedEventArgs* request) {
+    ComRef<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(popup->webview->get_Settings(settings.put())) && settings) {
+        settings->put_AreHostObjectsAllowed(FALSE);
+        settings->put_IsWebMessageEnabled(FALSE);
+        settings->put_IsStatusBarEnabled(FALSE);
+        settings->put_AreDevToolsEnabled(state->devtools ? TRUE : FALSE);
+    }
+    RECT client{};
+    GetClientRect(popup->window, &client);
+    popup->controller->put_Bounds(client);
+    popup->controller->put_IsVisible(TRUE);
+    // The runtime loads the page's window into this web view; `window.opener` stays the app's.
+    request->put_NewWindow(popup->webview.get());
+    request->put_Handled(TRUE);
+
+    std::weak_ptr<HostedPolicy::State> weak = state;
+    std::weak_ptr<Popup> weak_popup = popup;
+    auto close = make_handler<ICoreWebView2WindowCloseRequestedEventHandler,
+                              IID_ICoreWebView2WindowCloseRequestedEventHandler>(
+        [weak_popup](ICoreWebView2*, IUnknown*) -> HRESULT {
+            if (auto p = weak_popup.lock()) close_popup_later(*p);
+            return S_OK;
+        });
+    EventRegistrationToken token{};
+    if (SUCCEEDED(popup->webview->add_WindowCloseRequested(close.get(), &token))) popup->close_token = token;
+    auto title = make_handler<ICoreWebView2DocumentTitleChangedEventHandler,
+                              IID_ICoreWebView2DocumentTitleChangedEventHandler>(
+        [weak_popup](ICoreWebView2*, IUnknown*) -> HRESULT {
+            if (auto p = weak_popup.lock()) title_popup(*p);
+            return S_OK;
+        });
+    if (SUCCEEDED(popup->webview->add_DocumentTitleChanged(title.get(), &token))) popup->title_token = token;
+    auto starting =
+        make_handler<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler>(
+            [weak](ICoreWebView2* view, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                if (auto self = weak.lock(); self && args) on_starting(*self, view, args, true);
+                return S_OK;
+            });
+    if (SUCCEEDED(popup->webview->add_NavigationStarting(starting.get(), &token))) popup->starting_token = token;
+    auto new_window =
+        make_handler<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler>(
+            [weak](ICoreWebView2* view, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                if (auto self = weak.lock(); self && args) on_new_window(self, view, args, true);
+                return S_OK;
+            });
+    if (SUCCEEDED(popup->webview->add_NewWindowRequested(new_window.get(), &token)))
+        popup->new_window_token = token;
+    title_popup(*popup);
+}
+
+// Takes the request's deferral, makes the window and a controller for it from the app's
+// environment, and completes the request once the web view is there. False, with nothing
+// changed, where the runtime offers no way to do so.
+bool open_popup(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    auto second = state->webview.query<ICoreWebView2_2>(IID_ICoreWebView2_2);
+    ComRef<ICoreWebView2Environment> environment;
+    if (!second || FAILED(second->get_Environment(environment.put())) || !environment) return false;
+    if (!register_popup_class()) return false;
+    ComRef<ICoreWebView2Deferral> deferral;
+    if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return false;
+
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    bool placed = false;
+    const RECT frame = popup_frame(args, style, placed);
+    const std::wstring title = widen(state->app_name);
+    HWND window = CreateWindowExW(0, popup_class_name, title.c_str(), style, placed ? frame.left : CW_USEDEFAULT,
+                                  placed ? frame.top : CW_USEDEFAULT, frame.right - frame.left,
+                                  frame.bottom - frame.top, state->window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window) {
+        // No window to put it in: the page's request opens nothing.
+        args->put_Handled(TRUE);
+        deferral->Complete();
+        return true;
+    }
+    auto popup = std::make_shared<Popup>();
+    popup->window = window;
+    state->popups.push_back(popup);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new PopupLink{state, popup}));
+    ShowWindow(window, SW_SHOWNORMAL);
+
+    auto request = ComRef<ICoreWebView2NewWindowRequestedEventArgs>::share(args);
+    std::weak_ptr<HostedPolicy::State> weak = state;
+    std::weak_ptr<Popup> weak_popup = popup;
+    auto created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [weak, weak_popup, request, deferral](HRESULT result, ICoreWebView2Controller* made) -> HRESULT {
+            auto self = weak.lock();
+            auto p = weak_popup.lock();
+            ComRef<ICoreWebView2> view;
+            if (self && p && SUCCEEDED(result) && made && SUCCEEDED(made->get_CoreWebView2(view.put())) && view) {
+                p->controller = ComRef<ICoreWebView2Controller>::share(made);
+                p->webview = std::move(view);
+                fill_popup(self, p, request.get());
+            } else {
+                // The popup went (or the app's web view) before its web view came, or none came.
+                if (made) made->Close();
+                request->put_Handled(TRUE);
+                if (self && p) close_popup(*self, p);
+            }
+            deferral->Complete();
+            return S_OK;
+        });
+    if (FAILED(environment->CreateCoreWebView2Controller(window, created.get()))) {
+        args->put_Handled(TRUE);
+        close_popup(*state, popup);
+        deferral->Complete();
+    }
+    return true;
+}
+
+void close_every_popup(HostedPolicy::State& state) {
+    for (auto& popup : std::vector(state.popups)) close_popup(state, popup);
 }
 
 // ---- Questions --------------------------------------------------------------------------------
@@ -484,8 +740,8 @@ HRESULT HostedPolicy::attach(ICoreWebView2* webview, ICoreWebView2Controller* co
     std::weak_ptr<State> weak = state_;
     auto starting =
         make_handler<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler>(
-            [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
-                if (auto state = weak.lock(); state && args) on_starting(*state, args);
+            [weak](ICoreWebView2* view, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                if (auto state = weak.lock(); state && args) on_starting(*state, view, args, false);
                 return S_OK;
             });
     EventRegistrationToken token{};
@@ -493,8 +749,8 @@ HRESULT HostedPolicy::attach(ICoreWebView2* webview, ICoreWebView2Controller* co
     state_->starting_token = token;
     auto new_window =
         make_handler<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler>(
-            [weak](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
-                if (auto state = weak.lock(); state && args) on_new_window(*state, args);
+            [weak](ICoreWebView2* view, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                if (auto state = weak.lock(); state && args) on_new_window(state, view, args, false);
                 return S_OK;
             });
     if (HRESULT result = webview->add_NewWindowRequested(new_window.get(), &token); FAILED(result)) return result;
@@ -532,6 +788,15 @@ HRESULT HostedPolicy::attach(ICoreWebView2* webview, ICoreWebView2Controller* co
             return result;
         state_->download_token = token;
     }
+    // The opener went on to another document: its sign-in popups have no one left to answer.
+    auto content = make_handler<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler>(
+        [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+            if (auto state = weak.lock())
+                for (const auto& popup : state->popups) close_popup_later(*popup);
+            return S_OK;
+        });
+    if (HRESULT result = webview->add_ContentLoading(content.get(), &token); FAILED(result)) return result;
+    state_->content_token = token;
     // Runtimes before ICoreWebView2_11 show their own default menu.
     state_->webview11 = state_->webview.query<ICoreWebView2_11>(IID_ICoreWebView2_11);
     if (state_->webview11) {
@@ -578,6 +843,9 @@ bool HostedPolicy::closes_without_asking() {
 }
 
 void HostedPolicy::detach() {
+    close_every_popup(*state_);
+    if (state_->webview && state_->content_token) state_->webview->remove_ContentLoading(*state_->content_token);
+    state_->content_token.reset();
     if (state_->webview && state_->starting_token) state_->webview->remove_NavigationStarting(*state_->starting_token);
     if (state_->webview && state_->new_window_token)
         state_->webview->remove_NewWindowRequested(*state_->new_window_token);

@@ -382,7 +382,8 @@ const std::vector<MethodSlot>& method_slots() {
         SLOT_ROW(ICoreWebView2PermissionRequestedEventArgs2, put_Handled, 10),
         SLOT_ROW(ICoreWebView2PermissionRequestedEventArgs3, get_SavesInProfile, 11),
         SLOT_ROW(ICoreWebView2PermissionRequestedEventArgs3, put_SavesInProfile, 12),
-        // Context menus.
+        // Sign-in popups and context menus.
+        SLOT_ROW(ICoreWebView2WindowCloseRequestedEventHandler, Invoke, 3),
         SLOT_ROW(ICoreWebView2ContextMenuItemCollection, get_Count, 3),
         SLOT_ROW(ICoreWebView2ContextMenuItemCollection, GetValueAtIndex, 4),
         SLOT_ROW(ICoreWebView2ContextMenuItemCollection, RemoveValueAtIndex, 5),
@@ -542,6 +543,7 @@ TEST(WebView2AbiSlots, EveryInterfaceIsAsLongAsTheReferenceSaysAndFullyChecked) 
         VTABLE_ROW(ICoreWebView2PermissionRequestedEventArgs3, 11, 13),
         VTABLE_ROW(ICoreWebView2PermissionRequestedEventHandler, 3, 4),
         // Context menus.
+        VTABLE_ROW(ICoreWebView2WindowCloseRequestedEventHandler, 3, 4),
         VTABLE_ROW(ICoreWebView2ContextMenuItemCollection, 3, 7),
         VTABLE_ROW(ICoreWebView2CustomItemSelectedEventHandler, 3, 4),
         VTABLE_ROW(ICoreWebView2ContextMenuRequestedEventHandler, 3, 4),
@@ -674,6 +676,7 @@ TEST(WebView2AbiIids, EveryIidMatchesTheReferenceAndNoTwoAreEqual) {
         IID_ROW(ICoreWebView2NavigationCompletedEventArgs2, "FDF8B738-EE1E-4DB2-A329-8D7D7B74D792"),
         IID_ROW(ICoreWebView2MoveFocusRequestedEventArgs, "2D6AA13B-3839-4A15-92FC-D88B3C0D9C9D"),
         // Context menus.
+        IID_ROW(ICoreWebView2WindowCloseRequestedEventHandler, "5C19E9E0-092F-486B-AFFA-CA8231913039"),
         IID_ROW(ICoreWebView2ContextMenuItemCollection, "F562A2F5-C415-45CF-B909-D4B7C1E276D3"),
         IID_ROW(ICoreWebView2CustomItemSelectedEventHandler, "49E1D0BC-FE9E-4481-B7C2-32324AA21998"),
         IID_ROW(ICoreWebView2ContextMenuRequestedEventHandler, "04D3FE1D-AB87-42FB-A898-DA241D35B63C"),
