@@ -728,8 +728,8 @@ inline constexpr GUID IID_ICoreWebView2_10 = iid("B1690564-6F5A-4983-8E48-31D114
 // DevTools sessions, context menus.
 struct ICoreWebView2_11 : ICoreWebView2_10 {
     virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(Untyped) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* eventHandler,
-                                                               EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(
+        ICoreWebView2ContextMenuRequestedEventHandler* eventHandler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2_11 = iid("0BE78E56-C193-4051-B943-23B460C08BDB");
@@ -1254,7 +1254,8 @@ struct ICoreWebView2ContextMenuRequestedEventArgs : IUnknown {
 inline constexpr GUID IID_ICoreWebView2ContextMenuRequestedEventArgs = iid("A1D309EE-C03F-11EB-8529-0242AC130003");
 
 struct ICoreWebView2ContextMenuRequestedEventHandler : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ContextMenuRequestedEventArgs* args) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ContextMenuRequestedEventArgs* args) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2ContextMenuRequestedEventHandler = iid("04D3FE1D-AB87-42FB-A898-DA241D35B63C");
 

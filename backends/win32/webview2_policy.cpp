@@ -155,7 +155,6 @@ void on_new_window(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebVi
     args->put_Handled(TRUE);
 }
 
-
 // ---- Sign-in popups ---------------------------------------------------------------------------
 
 // The size a popup gets when the page asked for none, or the runtime does not say.
@@ -250,8 +249,8 @@ RECT popup_frame(ICoreWebView2NewWindowRequestedEventArgs* args, DWORD style, bo
             width = static_cast<LONG>(std::clamp<UINT32>(w, 100, 16384));
             height = static_cast<LONG>(std::clamp<UINT32>(h, 100, 16384));
         }
-        if (SUCCEEDED(features->get_HasPosition(&has_position)) && has_position &&
-            SUCCEEDED(features->get_Left(&x)) && SUCCEEDED(features->get_Top(&y))) {
+        if (SUCCEEDED(features->get_HasPosition(&has_position)) && has_position && SUCCEEDED(features->get_Left(&x)) &&
+            SUCCEEDED(features->get_Top(&y))) {
             left = static_cast<LONG>(std::min<UINT32>(x, 16384));
             top = static_cast<LONG>(std::min<UINT32>(y, 16384));
             placed = true;
@@ -290,20 +289,20 @@ void fill_popup(const std::shared_ptr<HostedPolicy::State>& state, const std::sh
 
     std::weak_ptr<HostedPolicy::State> weak = state;
     std::weak_ptr<Popup> weak_popup = popup;
-    auto close = make_handler<ICoreWebView2WindowCloseRequestedEventHandler,
-                              IID_ICoreWebView2WindowCloseRequestedEventHandler>(
-        [weak_popup](ICoreWebView2*, IUnknown*) -> HRESULT {
-            if (auto p = weak_popup.lock()) close_popup_later(*p);
-            return S_OK;
-        });
+    auto close =
+        make_handler<ICoreWebView2WindowCloseRequestedEventHandler, IID_ICoreWebView2WindowCloseRequestedEventHandler>(
+            [weak_popup](ICoreWebView2*, IUnknown*) -> HRESULT {
+                if (auto p = weak_popup.lock()) close_popup_later(*p);
+                return S_OK;
+            });
     EventRegistrationToken token{};
     if (SUCCEEDED(popup->webview->add_WindowCloseRequested(close.get(), &token))) popup->close_token = token;
-    auto title = make_handler<ICoreWebView2DocumentTitleChangedEventHandler,
-                              IID_ICoreWebView2DocumentTitleChangedEventHandler>(
-        [weak_popup](ICoreWebView2*, IUnknown*) -> HRESULT {
-            if (auto p = weak_popup.lock()) title_popup(*p);
-            return S_OK;
-        });
+    auto title =
+        make_handler<ICoreWebView2DocumentTitleChangedEventHandler, IID_ICoreWebView2DocumentTitleChangedEventHandler>(
+            [weak_popup](ICoreWebView2*, IUnknown*) -> HRESULT {
+                if (auto p = weak_popup.lock()) title_popup(*p);
+                return S_OK;
+            });
     if (SUCCEEDED(popup->webview->add_DocumentTitleChanged(title.get(), &token))) popup->title_token = token;
     auto starting =
         make_handler<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler>(
@@ -318,8 +317,7 @@ void fill_popup(const std::shared_ptr<HostedPolicy::State>& state, const std::sh
                 if (auto self = weak.lock(); self && args) on_new_window(self, view, args, true);
                 return S_OK;
             });
-    if (SUCCEEDED(popup->webview->add_NewWindowRequested(new_window.get(), &token)))
-        popup->new_window_token = token;
+    if (SUCCEEDED(popup->webview->add_NewWindowRequested(new_window.get(), &token))) popup->new_window_token = token;
     title_popup(*popup);
 }
 
@@ -579,7 +577,6 @@ void on_unresponsive(const std::shared_ptr<HostedPolicy::State>& state) {
     });
     if (!posted) state->asking_unresponsive = false;
 }
-
 
 // ---- The way back and the context menu -------------------------------------------------------
 

@@ -912,7 +912,11 @@ private:
 class MenuItem final : public Object<ICoreWebView2ContextMenuItem, IID_ICoreWebView2ContextMenuItem> {
 public:
     MenuItem(std::string name, std::string label, INT32 id, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind)
-        : Object("ICoreWebView2ContextMenuItem"), name_(std::move(name)), label_(std::move(label)), id_(id), kind_(kind) {}
+        : Object("ICoreWebView2ContextMenuItem"),
+          name_(std::move(name)),
+          label_(std::move(label)),
+          id_(id),
+          kind_(kind) {}
     STANDIN_GETTER(Name, LPWSTR, name_)
     STANDIN_GETTER(Label, LPWSTR, label_)
     STANDIN_GETTER(CommandId, INT32, id_)
@@ -984,7 +988,11 @@ private:
 class MenuTarget final : public Object<ICoreWebView2ContextMenuTarget, IID_ICoreWebView2ContextMenuTarget> {
 public:
     MenuTarget(COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND kind, bool editable, bool link, std::string page)
-        : Object("ICoreWebView2ContextMenuTarget"), kind_(kind), editable_(editable), link_(link), page_(std::move(page)) {}
+        : Object("ICoreWebView2ContextMenuTarget"),
+          kind_(kind),
+          editable_(editable),
+          link_(link),
+          page_(std::move(page)) {}
     STANDIN_GETTER(Kind, COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND, kind_)
     STANDIN_GETTER(IsEditable, BOOL, editable_)
     STANDIN_GETTER(IsRequestedForMainFrame, BOOL, true)
@@ -1368,9 +1376,8 @@ public:
         for (auto name : found->names)
             items->add(std::string(name), name == "-" ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR
                                                       : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND);
-        auto args = ComRef<MenuArgs>::adopt(
-            new MenuArgs(items, ComRef<MenuTarget>::adopt(new MenuTarget(found->kind, found->editable, found->link,
-                                                                         source_))));
+        auto args = ComRef<MenuArgs>::adopt(new MenuArgs(
+            items, ComRef<MenuTarget>::adopt(new MenuTarget(found->kind, found->editable, found->link, source_))));
         for (auto& handler : menus_.handlers()) handler->Invoke(this, args.get());
         Json shown = Json::array();
         ComRef<MenuItem> chosen;
@@ -1765,8 +1772,8 @@ public:
 #undef POPUP_SETTING
     // Everything is on in a new web view.
     std::map<std::string, bool> values{
-        {"IsScriptEnabled", true}, {"IsWebMessageEnabled", true}, {"AreDefaultScriptDialogsEnabled", true},
-        {"IsStatusBarEnabled", true}, {"AreDevToolsEnabled", true}, {"AreDefaultContextMenusEnabled", true},
+        {"IsScriptEnabled", true},       {"IsWebMessageEnabled", true},  {"AreDefaultScriptDialogsEnabled", true},
+        {"IsStatusBarEnabled", true},    {"AreDevToolsEnabled", true},   {"AreDefaultContextMenusEnabled", true},
         {"AreHostObjectsAllowed", true}, {"IsZoomControlEnabled", true}, {"IsBuiltInErrorPageEnabled", true}};
 };
 
@@ -1803,61 +1810,71 @@ public:
     }
     STANDIN_STUB(Navigate, LPCWSTR)
     STANDIN_STUB(NavigateToString, LPCWSTR)
-    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
         return subscribe("NavigationStarting", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override {
         return unsubscribe("NavigationStarting", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* eventHandler,
+                                                 EventRegistrationToken* token) override {
         return subscribe("ContentLoading", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override {
         return unsubscribe("ContentLoading", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* eventHandler,
+                                                EventRegistrationToken* token) override {
         return subscribe("SourceChanged", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken token) override {
         return unsubscribe("SourceChanged", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* eventHandler,
+                                                 EventRegistrationToken* token) override {
         return subscribe("HistoryChanged", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken token) override {
         return unsubscribe("HistoryChanged", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler,
+                                                      EventRegistrationToken* token) override {
         return subscribe("NavigationCompleted", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
         return unsubscribe("NavigationCompleted", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler,
+                                                          EventRegistrationToken* token) override {
         return subscribe("FrameNavigationStarting", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override {
         return unsubscribe("FrameNavigationStarting", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler,
+                                                           EventRegistrationToken* token) override {
         return subscribe("FrameNavigationCompleted", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken token) override {
         return unsubscribe("FrameNavigationCompleted", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* eventHandler,
+                                                      EventRegistrationToken* token) override {
         return subscribe("ScriptDialogOpening", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) override {
         return unsubscribe("ScriptDialogOpening", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* eventHandler,
+                                                      EventRegistrationToken* token) override {
         return subscribe("PermissionRequested", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override {
         return unsubscribe("PermissionRequested", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* eventHandler,
+                                                EventRegistrationToken* token) override {
         return subscribe("ProcessFailed", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
@@ -1865,11 +1882,13 @@ public:
     }
     STANDIN_STUB(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
     STANDIN_STUB(ExecuteScript, LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*)
-    STANDIN_STUB(CapturePreview, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*, ICoreWebView2CapturePreviewCompletedHandler*)
+    STANDIN_STUB(CapturePreview, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
+                 ICoreWebView2CapturePreviewCompletedHandler*)
     STANDIN_STUB(Reload)
     STANDIN_STUB(PostWebMessageAsJson, LPCWSTR)
     STANDIN_STUB(PostWebMessageAsString, LPCWSTR)
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
         return subscribe("WebMessageReceived", quiet_, handler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override {
@@ -1883,13 +1902,15 @@ public:
     STANDIN_STUB(GoForward)
     STANDIN_STUB(GetDevToolsProtocolEventReceiver, LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**)
     STANDIN_STUB(Stop)
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
         return subscribe("NewWindowRequested", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
         return unsubscribe("NewWindowRequested", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* eventHandler,
+                                                       EventRegistrationToken* token) override {
         return subscribe("DocumentTitleChanged", titles_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override {
@@ -1897,21 +1918,25 @@ public:
     }
     STANDIN_STUB(RemoveHostObjectFromScript, LPCWSTR)
     STANDIN_STUB(OpenDevToolsWindow)
-    HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE
+    add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler* eventHandler,
+                                         EventRegistrationToken* token) override {
         return subscribe("ContainsFullScreenElementChanged", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override {
         return unsubscribe("ContainsFullScreenElementChanged", quiet_, token);
     }
     STANDIN_STUB(get_ContainsFullScreenElement, BOOL*)
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* eventHandler,
+                                                       EventRegistrationToken* token) override {
         return subscribe("WebResourceRequested", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override {
         return unsubscribe("WebResourceRequested", quiet_, token);
     }
     STANDIN_STUB(RemoveWebResourceRequestedFilter, const LPCWSTR, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT)
-    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* eventHandler,
+                                                       EventRegistrationToken* token) override {
         return subscribe("WindowCloseRequested", closing_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override {
@@ -1937,8 +1962,9 @@ public:
         Json events = Json::array();
         for (const auto& [name, count] : subscribed_)
             if (count > 0) events.push_back(name);
-        return {{"source", source_}, {"title", title_}, {"scripts", scripts_}, {"host_objects", host_objects_},
-                {"filters", filters_}, {"events", events}, {"settings", settings_->values}};
+        return {
+            {"source", source_},   {"title", title_},  {"scripts", scripts_},          {"host_objects", host_objects_},
+            {"filters", filters_}, {"events", events}, {"settings", settings_->values}};
     }
 
 private:
@@ -1989,7 +2015,8 @@ public:
     }
     STANDIN_STUB(get_ZoomFactor, double*)
     STANDIN_STUB(put_ZoomFactor, double)
-    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* eventHandler,
+                                                    EventRegistrationToken* token) override {
         return subscribe("ZoomFactorChanged", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) override {
@@ -1997,25 +2024,29 @@ public:
     }
     STANDIN_STUB(SetBoundsAndZoomFactor, RECT, double)
     STANDIN_STUB(MoveFocus, COREWEBVIEW2_MOVE_FOCUS_REASON)
-    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
         return subscribe("MoveFocusRequested", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) override {
         return unsubscribe("MoveFocusRequested", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* eventHandler,
+                                           EventRegistrationToken* token) override {
         return subscribe("GotFocus", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
         return unsubscribe("GotFocus", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* eventHandler,
+                                            EventRegistrationToken* token) override {
         return subscribe("LostFocus", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
         return unsubscribe("LostFocus", quiet_, token);
     }
-    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* eventHandler,
+                                                        EventRegistrationToken* token) override {
         return subscribe("AcceleratorKeyPressed", quiet_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
@@ -2225,7 +2256,8 @@ void raise_new_window(const std::string& uri, bool user_initiated, bool has_size
         if (args->deferred()) out["deferred"] = true;
         auto& popups = popup_controllers();
         for (std::size_t i = 0; i < popups.size(); ++i) {
-            if (!args->new_window() || static_cast<ICoreWebView2*>(popups[i]->webview()) != args->new_window()) continue;
+            if (!args->new_window() || static_cast<ICoreWebView2*>(popups[i]->webview()) != args->new_window())
+                continue;
             popups[i]->new_window_set = true;
             popups[i]->webview()->load(args->uri());
             out["popup"] = i;
