@@ -733,3 +733,50 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 });
+
+// Two web views on one data folder, `main` and a private `side` that asks for browser options of
+// its own (the program of tests/windows/two_views_shell.cpp), against a runtime that refuses a
+// second environment on a folder with other options while the first lives, as WebView2 does.
+const twoViewsShell = process.env.VORNEX_WINE_TWO_VIEWS_SHELL;
+describe('web views on one data folder', {
+  skip: skip || (!twoViewsShell && 'needs VORNEX_WINE_TWO_VIEWS_SHELL (the two-window vornex.exe)'),
+}, () => {
+  const oneEnvironment = { VORNEX_TEST_RUNTIME_ONE_ENVIRONMENT: '1' };
+
+  test('share one environment, the private one in private mode, before and after a browser exit', async (t) => {
+    const driver = new Driver({ program: twoViewsShell, env: oneEnvironment });
+    try {
+      await driver.send({ op: 'scripts' });
+      const runtime = await driver.send({ op: 'runtime' });
+      assert.equal(runtime.environments_refused, 0, driver.stderr);
+      assert.equal(runtime.environment_requests, 1);
+      assert.deepEqual(runtime.controllers, [{ private: false }, { private: true }]);
+      assert.equal(runtime.calls['ICoreWebView2Environment::CreateCoreWebView2ControllerWithOptions'], 1);
+      assert.equal(runtime.controller.private, false, 'main keeps its browsing data');
+      // The options `side` asked for cannot hold: one note says so.
+      assert.equal(driver.stderr.match(/web view 'side' shares the browser process/g)?.length, 1, driver.stderr);
+
+      // Every web view of the folder loses its objects; the first to start over makes the new
+      // environment, which the other one joins.
+      await driver.send({ op: 'process_failed', kind: 0 });
+      await driver.send({ op: 'pump', ms: 300 });
+      const after = await driver.send({ op: 'runtime' });
+      assert.equal(after.browser_exits, 1);
+      assert.equal(after.environments_refused, 0, driver.stderr);
+      assert.equal(after.environments_made, 2);
+      assert.deepEqual(after.controllers.slice(2), [{ private: false }, { private: true }]);
+      assert.deepEqual(after.faults, []);
+    } finally {
+      assert.deepEqual(await driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // A runtime without controller options cannot keep a web view private: no web view is made that
+  // would keep its browsing data, and the run ends saying why.
+  test('a private web view on a runtime without private mode ends the run', { timeout: 120_000 }, async () => {
+    const driver = new Driver({ program: twoViewsShell, env: { ...oneEnvironment, VORNEX_TEST_RUNTIME_ENVIRONMENT: '1' } });
+    await driver.connected;
+    assert.deepEqual(await driver.exited, { code: 101, signal: null });
+    assert.match(driver.stderr, /could not create the private web view 'side': the runtime [\d.]+ has no private mode/);
+  });
+});
