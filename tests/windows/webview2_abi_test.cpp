@@ -382,7 +382,6 @@ const std::vector<MethodSlot>& method_slots() {
         SLOT_ROW(ICoreWebView2PermissionRequestedEventArgs2, put_Handled, 10),
         SLOT_ROW(ICoreWebView2PermissionRequestedEventArgs3, get_SavesInProfile, 11),
         SLOT_ROW(ICoreWebView2PermissionRequestedEventArgs3, put_SavesInProfile, 12),
-    };
         // Controllers with options (private mode).
         SLOT_ROW(ICoreWebView2Environment2, CreateWebResourceRequest, 8),
         SLOT_ROW(ICoreWebView2Environment3, CreateCoreWebView2CompositionController, 9),
@@ -403,6 +402,7 @@ const std::vector<MethodSlot>& method_slots() {
         SLOT_ROW(ICoreWebView2ControllerOptions, put_ProfileName, 4),
         SLOT_ROW(ICoreWebView2ControllerOptions, get_IsInPrivateModeEnabled, 5),
         SLOT_ROW(ICoreWebView2ControllerOptions, put_IsInPrivateModeEnabled, 6),
+    };
     return table;
 }
 
@@ -508,7 +508,6 @@ TEST(WebView2AbiSlots, EveryInterfaceIsAsLongAsTheReferenceSaysAndFullyChecked) 
         VTABLE_ROW(ICoreWebView2PermissionRequestedEventArgs2, 9, 11),
         VTABLE_ROW(ICoreWebView2PermissionRequestedEventArgs3, 11, 13),
         VTABLE_ROW(ICoreWebView2PermissionRequestedEventHandler, 3, 4),
-    };
         // Controllers with options (private mode).
         VTABLE_ROW(ICoreWebView2Environment2, 8, 9),
         VTABLE_ROW(ICoreWebView2Environment3, 9, 11),
@@ -520,6 +519,7 @@ TEST(WebView2AbiSlots, EveryInterfaceIsAsLongAsTheReferenceSaysAndFullyChecked) 
         VTABLE_ROW(ICoreWebView2Environment9, 19, 20),
         VTABLE_ROW(ICoreWebView2Environment10, 20, 23),
         VTABLE_ROW(ICoreWebView2ControllerOptions, 3, 7),
+    };
     for (const auto& row : interfaces) {
         EXPECT_EQ(row.actual, row.expected) << row.interface_name;
         EXPECT_EQ(row.size, sizeof(void*)) << row.interface_name;
@@ -636,7 +636,6 @@ TEST(WebView2AbiIids, EveryIidMatchesTheReferenceAndNoTwoAreEqual) {
         IID_ROW(ICoreWebView2ProcessFailedEventArgs, "8155A9A4-1474-4A86-8CAE-151B0FA6B8CA"),
         IID_ROW(ICoreWebView2NavigationCompletedEventArgs2, "FDF8B738-EE1E-4DB2-A329-8D7D7B74D792"),
         IID_ROW(ICoreWebView2MoveFocusRequestedEventArgs, "2D6AA13B-3839-4A15-92FC-D88B3C0D9C9D"),
-    };
         // Controllers with options (private mode).
         IID_ROW(ICoreWebView2Environment2, "41F3632B-5EF4-404F-AD82-2D606C5A9A21"),
         IID_ROW(ICoreWebView2Environment3, "80A22AE3-BE7C-4CE2-AFE1-5A50056CDEEB"),
@@ -648,6 +647,7 @@ TEST(WebView2AbiIids, EveryIidMatchesTheReferenceAndNoTwoAreEqual) {
         IID_ROW(ICoreWebView2Environment9, "F06F41BF-4B5A-49D8-B9F6-FA16CD29F274"),
         IID_ROW(ICoreWebView2Environment10, "EE0EB9DF-6F12-46CE-B53F-3F47B9C928E0"),
         IID_ROW(ICoreWebView2ControllerOptions, "12AAE616-8CCB-44EC-BCB3-EB1831881635"),
+    };
     std::set<std::string> seen;
     for (const auto& row : iids) {
         EXPECT_EQ(iid_text(row.declared), row.reference) << row.name;
