@@ -15,6 +15,7 @@
 
 #include "backends/win32/com.hpp"
 #include "backends/win32/webview2_abi.hpp"
+#include "backends/win32/webview2_developer.hpp"
 #include "backends/win32/webview2_keys.hpp"
 #include "backends/win32/webview2_loader.hpp"
 #include "backends/win32/webview2_policy.hpp"
@@ -570,7 +571,14 @@ void WebView2Host::State::on_message(ICoreWebView2WebMessageReceivedEventArgs* a
     if (FAILED(args->get_Source(source.put()))) return;
     // The page script posts strings; anything else is not a call.
     if (FAILED(args->TryGetWebMessageAsString(message.put()))) return;
-    platform.delegate().on_post_message(setup.label, narrow(source.get()), narrow(message.get()));
+    std::string document = narrow(source.get());
+    std::string text = narrow(message.get());
+    // The dev flavour's console reports share the channel with the page script's calls.
+    if (auto report = page_console_report(setup, document, text)) {
+        platform.delegate().on_page_console(setup.label, document, *report);
+        return;
+    }
+    platform.delegate().on_post_message(setup.label, document, std::move(text));
 }
 
 void WebView2Host::State::on_content_loading() {
@@ -662,6 +670,8 @@ void WebView2Host::State::release_engine() {
 
 WebviewFactory webview2_factory() {
     return [](const WebviewSetup& setup, Win32Platform& platform) -> WindowResult<std::unique_ptr<WebviewHost>> {
+        // The dev program's lines reach the terminal it was started from, this failure's included.
+        if (setup.page_console) write_to_parent_console();
         auto runtime = find_webview2_runtime();
         if (!runtime) return std::unexpected(missing_runtime_message(runtime.error()));
         return std::make_unique<WebView2Host>(setup, platform, std::move(*runtime));

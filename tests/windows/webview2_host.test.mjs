@@ -780,3 +780,58 @@ describe('web views on one data folder', {
     assert.match(driver.stderr, /could not create the private web view 'side': the runtime [\d.]+ has no private mode/);
   });
 });
+
+// The dev flavour's terminal on Windows (tests/windows' vornex_dev_shell.exe, a GUI program as the
+// product is): the page's console reports come over the web message channel behind the console
+// handler's name, and only the dev program takes them, only from the application's own document;
+// every refused call is printed with its origin. The release program prints neither.
+const devShell = process.env.VORNEX_WINE_DEV_SHELL;
+describe('the dev flavour\'s console and refusals', {
+  skip: skip || (!devShell && 'needs VORNEX_WINE_DEV_SHELL (the dev flavour\'s vornex.exe)'),
+}, () => {
+  const report = JSON.stringify({ level: 'error', text: 'could not save' });
+  const marked = `${names.shell_word}-console:${report}`;
+  const consoleLine = `${names.shell_word} dev: console.error ${appOrigin}: could not save`;
+  const refusalLine = new RegExp(
+    `${names.shell_word} dev: refused plugin:window\\|set_title from ${appOrigin.replaceAll('.', '\\.')} \\(window 'main'\\): key not granted`);
+
+  test('the page console script posts its report behind the marker', async () => {
+    const driver = new Driver({ program: devShell, env: { VORNEX_DEV_URL: `${appOrigin}/` } });
+    try {
+      const { scripts } = await driver.send({ op: 'scripts' });
+      const posted = [];
+      const context = vm.createContext({ chrome: { webview: { postMessage: (m) => posted.push(m) } } });
+      vm.runInContext('globalThis.window = globalThis; globalThis.top = globalThis;', context);
+      context.addEventListener = () => {};
+      context.console = { error() {} };
+      const consoleScript = scripts.filter((script) => script.includes(`'${names.shell_word}-console'`));
+      assert.equal(consoleScript.length, 1);
+      vm.runInContext(consoleScript[0], context);
+      context.console.error('could not', 'save');
+      assert.deepEqual(posted, [marked]);
+    } finally {
+      assert.deepEqual(await driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  for (const { name, program, from, printed } of [
+    { name: 'the dev program, the app\'s document', program: devShell, from: `${appOrigin}/notes`, printed: true },
+    { name: 'the dev program, another origin\'s document', program: devShell, from: 'https://elsewhere.example/', printed: false },
+    { name: 'the release program', program: undefined, from: `${appOrigin}/notes`, printed: false },
+  ]) {
+    test(`console report and refused call: ${name}`, async () => {
+      const env = program ? { VORNEX_DEV_URL: `${appOrigin}/` } : {};
+      const driver = new Driver({ program: program ?? process.env.VORNEX_WINE_SHELL, env });
+      const session = { driver, invokeKey: invokeKeyOf((await driver.send({ op: 'scripts' })).scripts), nextCallback: 1 };
+      await driver.send({ op: 'post', url: from, message: marked, settle_ms: 100 });
+      const refused = await schemeRequest(session, 'plugin:window|set_title', { title: 'x' });
+      assert.match(refused.body ?? '', /not allowed by ACL/, JSON.stringify(refused));
+      // The lines are all written by the time the program has ended.
+      assert.deepEqual(await driver.close(), { code: 0, signal: null });
+      assert.equal(driver.stderr.includes(consoleLine), printed, driver.stderr);
+      const consoleLines = driver.stderr.match(new RegExp(`${names.shell_word} dev: console`, 'g')) ?? [];
+      assert.equal(consoleLines.length, printed ? 1 : 0, driver.stderr);
+      assert.equal(refusalLine.test(driver.stderr), program === devShell, driver.stderr);
+    });
+  }
+});
