@@ -1220,9 +1220,9 @@ inline constexpr GUID IID_ICoreWebView2Environment9 = iid("F06F41BF-4B5A-49D8-B9
 
 struct ICoreWebView2Environment10 : ICoreWebView2Environment9 {
     virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
-        HWND ParentWindow, ICoreWebView2ControllerOptions* options,
-        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2ControllerWithOptions(HWND ParentWindow, ICoreWebView2ControllerOptions* options,
+                                            ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionControllerWithOptions(Untyped) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2Environment10 = iid("EE0EB9DF-6F12-46CE-B53F-3F47B9C928E0");

@@ -30,6 +30,7 @@
 #include "support/diagnostics.hpp"
 #include "support/format.hpp"
 #include "support/limits.hpp"
+#include "vornex/names.hpp"
 
 namespace vornex::win32 {
 namespace {
@@ -229,10 +230,11 @@ WindowResult<void> WebView2Host::State::start() {
         }
         self->environment_attempts = 0;
         if (!same_options && !std::exchange(self->told_of_options, true))
-            diagnostic(fmt::format("vornex: web view '{}' shares the browser process of its data folder, started "
-                                   "with the options of the web view that came first; its own browser options "
-                                   "are not used",
-                                   self->setup.label));
+            diagnostic(
+                fmt::format("{}: web view '{}' shares the browser process of its data folder, started "
+                            "with the options of the web view that came first; its own browser options "
+                            "are not used",
+                            names::shell_word, self->setup.label));
         self->on_environment(made);
     };
     const HRESULT started = share_environment(runtime, inputs, std::move(ready));
@@ -272,14 +274,16 @@ void WebView2Host::State::on_environment(ICoreWebView2Environment* created) {
 // A web view that keeps no browsing data: the runtime's private mode, which only a controller made
 // with options has. A runtime without it would keep the browsing data that the window promises not
 // to, so the run ends instead, with the reason.
-void WebView2Host::State::create_private_controller(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+void WebView2Host::State::create_private_controller(
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     auto with_options = environment.query<ICoreWebView2Environment10>(IID_ICoreWebView2Environment10);
     if (!with_options) {
         if (!closed)
-            platform.fail_run(fmt::format("WebView2 could not create the private web view '{}': the runtime {} has no "
-                                          "private mode (it came with version 101); nothing was opened that would "
-                                          "keep browsing data",
-                                          setup.label, narrow(runtime.version)));
+            platform.fail_run(
+                fmt::format("WebView2 could not create the private web view '{}': the runtime {} has no "
+                            "private mode (it came with version 101); nothing was opened that would "
+                            "keep browsing data",
+                            setup.label, narrow(runtime.version)));
         return;
     }
     ComRef<ICoreWebView2ControllerOptions> options;

@@ -1565,12 +1565,13 @@ public:
         live_environments().push_back({std::move(folder), std::move(options), this});
         ++runtime().environments_made;
     }
-    ~Environment() override { std::erase_if(live_environments(), [this](const auto& e) { return e.environment == this; }); }
+    ~Environment() override {
+        std::erase_if(live_environments(), [this](const auto& e) { return e.environment == this; });
+    }
 
     // An older runtime (VORNEX_TEST_RUNTIME_ENVIRONMENT=1) has only the first interface.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (runtime().only_first_environment && riid != IID_IUnknown &&
-            riid != IID_ICoreWebView2Environment) {
+        if (runtime().only_first_environment && riid != IID_IUnknown && riid != IID_ICoreWebView2Environment) {
             if (out) *out = nullptr;
             auto& refused = runtime().refused_interfaces;
             std::string entry = std::string(name_) + " -> " + iid_text(riid);
@@ -1596,8 +1597,8 @@ public:
         runtime().controllers.push_back({{"private", in_private}});
         if (the_controller() && the_controller()->parent() != parent) {
             // Another window's web view: made at once, outside the records of the first.
-            auto other = ComRef<Controller>::adopt(
-                new Controller(parent, ComRef<ICoreWebView2Environment>::share(this), false));
+            auto other =
+                ComRef<Controller>::adopt(new Controller(parent, ComRef<ICoreWebView2Environment>::share(this), false));
             other_controllers().push_back(other);
             post([kept, other] { kept->Invoke(S_OK, other.get()); });
             return S_OK;

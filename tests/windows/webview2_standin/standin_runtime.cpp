@@ -358,9 +358,9 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     }
     // What makes two environments of one folder the same to the runtime.
     const Json compared{{"browser_arguments", creation.value("browser_arguments", Json())},
-                       {"language", creation.value("language", Json())},
-                       {"target_version", creation.value("target_version", Json())},
-                       {"single_sign_on", creation.value("single_sign_on", Json())}};
+                        {"language", creation.value("language", Json())},
+                        {"target_version", creation.value("target_version", Json())},
+                        {"single_sign_on", creation.value("single_sign_on", Json())}};
     std::wstring folder = user_data_folder ? user_data_folder : L"";
     if (!folder.empty()) CharLowerBuffW(folder.data(), DWORD(folder.size()));
     rt.creation = std::move(creation);
@@ -388,7 +388,8 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     start_control_channel();
 
     auto kept = vornex::win32::ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
-    auto environment = vornex::win32::ComRef<ICoreWebView2Environment>::adopt(make_environment(own_version(), folder, compared));
+    auto environment =
+        vornex::win32::ComRef<ICoreWebView2Environment>::adopt(make_environment(own_version(), folder, compared));
     post([kept, environment] { kept->Invoke(S_OK, environment.get()); });
     return S_OK;
 }
