@@ -1267,8 +1267,18 @@ struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
 };
 inline constexpr GUID IID_ICoreWebView2WindowCloseRequestedEventHandler = iid("5C19E9E0-092F-486B-AFFA-CA8231913039");
 
-// The environment's extensions up to the one that makes context-menu items. The shell calls only
-// Environment9's CreateContextMenuItem; the others keep their slots.
+// ---- Controllers with options: private mode (ICoreWebView2Environment2 to 10) ----
+// The environment's extensions up to the one that makes controllers with options. The shell calls
+// Environment9's CreateContextMenuItem (context menus, above) and Environment10's first two
+// methods; the others keep their slots.
+
+struct ICoreWebView2ControllerOptions : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProfileName(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ProfileName(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ControllerOptions = iid("12AAE616-8CCB-44EC-BCB3-EB1831881635");
 
 struct ICoreWebView2Environment2 : ICoreWebView2Environment {
     virtual HRESULT STDMETHODCALLTYPE CreateWebResourceRequest(Untyped) = 0;
@@ -1316,5 +1326,14 @@ struct ICoreWebView2Environment9 : ICoreWebView2Environment8 {
                                                             ICoreWebView2ContextMenuItem** item) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2Environment9 = iid("F06F41BF-4B5A-49D8-B9F6-FA16CD29F274");
+
+struct ICoreWebView2Environment10 : ICoreWebView2Environment9 {
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2ControllerWithOptions(HWND ParentWindow, ICoreWebView2ControllerOptions* options,
+                                            ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionControllerWithOptions(Untyped) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Environment10 = iid("EE0EB9DF-6F12-46CE-B53F-3F47B9C928E0");
 
 }  // namespace vornex::webview2

@@ -36,12 +36,14 @@ struct HostedPolicy::State {
           app_name(s.app_name),
           background(s.background_color),
           devtools(s.devtools),
+          incognito(s.incognito),
           platform(p),
           window(w) {}
     url::Url app;
     std::string app_name;
     std::optional<std::array<std::uint8_t, 4>> background;
     bool devtools;
+    bool incognito;
     Win32Platform& platform;
     HWND window;
     ComRef<ICoreWebView2> webview;
@@ -373,7 +375,18 @@ bool open_popup(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2
             deferral->Complete();
             return S_OK;
         });
-    if (FAILED(environment->CreateCoreWebView2Controller(window, created.get()))) {
+    // The popup shares its opener's profile, which the runtime requires: a private one too.
+    HRESULT result = E_NOINTERFACE;
+    if (state->incognito) {
+        auto with_options = environment.query<ICoreWebView2Environment10>(IID_ICoreWebView2Environment10);
+        ComRef<ICoreWebView2ControllerOptions> options;
+        if (with_options && SUCCEEDED(with_options->CreateCoreWebView2ControllerOptions(options.put())) && options &&
+            SUCCEEDED(options->put_IsInPrivateModeEnabled(TRUE)))
+            result = with_options->CreateCoreWebView2ControllerWithOptions(window, options.get(), created.get());
+    } else {
+        result = environment->CreateCoreWebView2Controller(window, created.get());
+    }
+    if (FAILED(result)) {
         args->put_Handled(TRUE);
         close_popup(*state, popup);
         deferral->Complete();

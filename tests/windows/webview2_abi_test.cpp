@@ -424,6 +424,7 @@ const std::vector<MethodSlot>& method_slots() {
         SLOT_ROW(ICoreWebView2ContextMenuRequestedEventArgs, put_Handled, 8),
         SLOT_ROW(ICoreWebView2ContextMenuRequestedEventArgs, get_Handled, 9),
         SLOT_ROW(ICoreWebView2ContextMenuRequestedEventArgs, GetDeferral, 10),
+        // The environment's extensions: context-menu items, controllers with options.
         SLOT_ROW(ICoreWebView2Environment2, CreateWebResourceRequest, 8),
         SLOT_ROW(ICoreWebView2Environment3, CreateCoreWebView2CompositionController, 9),
         SLOT_ROW(ICoreWebView2Environment3, CreateCoreWebView2PointerInfo, 10),
@@ -436,6 +437,13 @@ const std::vector<MethodSlot>& method_slots() {
         SLOT_ROW(ICoreWebView2Environment8, remove_ProcessInfosChanged, 17),
         SLOT_ROW(ICoreWebView2Environment8, GetProcessInfos, 18),
         SLOT_ROW(ICoreWebView2Environment9, CreateContextMenuItem, 19),
+        SLOT_ROW(ICoreWebView2Environment10, CreateCoreWebView2ControllerOptions, 20),
+        SLOT_ROW(ICoreWebView2Environment10, CreateCoreWebView2ControllerWithOptions, 21),
+        SLOT_ROW(ICoreWebView2Environment10, CreateCoreWebView2CompositionControllerWithOptions, 22),
+        SLOT_ROW(ICoreWebView2ControllerOptions, get_ProfileName, 3),
+        SLOT_ROW(ICoreWebView2ControllerOptions, put_ProfileName, 4),
+        SLOT_ROW(ICoreWebView2ControllerOptions, get_IsInPrivateModeEnabled, 5),
+        SLOT_ROW(ICoreWebView2ControllerOptions, put_IsInPrivateModeEnabled, 6),
     };
     return table;
 }
@@ -550,6 +558,7 @@ TEST(WebView2AbiSlots, EveryInterfaceIsAsLongAsTheReferenceSaysAndFullyChecked) 
         VTABLE_ROW(ICoreWebView2ContextMenuItem, 3, 16),
         VTABLE_ROW(ICoreWebView2ContextMenuTarget, 3, 16),
         VTABLE_ROW(ICoreWebView2ContextMenuRequestedEventArgs, 3, 11),
+        // The environment's extensions: context-menu items, controllers with options.
         VTABLE_ROW(ICoreWebView2Environment2, 8, 9),
         VTABLE_ROW(ICoreWebView2Environment3, 9, 11),
         VTABLE_ROW(ICoreWebView2Environment4, 11, 12),
@@ -558,6 +567,8 @@ TEST(WebView2AbiSlots, EveryInterfaceIsAsLongAsTheReferenceSaysAndFullyChecked) 
         VTABLE_ROW(ICoreWebView2Environment7, 15, 16),
         VTABLE_ROW(ICoreWebView2Environment8, 16, 19),
         VTABLE_ROW(ICoreWebView2Environment9, 19, 20),
+        VTABLE_ROW(ICoreWebView2Environment10, 20, 23),
+        VTABLE_ROW(ICoreWebView2ControllerOptions, 3, 7),
     };
     for (const auto& row : interfaces) {
         EXPECT_EQ(row.actual, row.expected) << row.interface_name;
@@ -683,6 +694,7 @@ TEST(WebView2AbiIids, EveryIidMatchesTheReferenceAndNoTwoAreEqual) {
         IID_ROW(ICoreWebView2ContextMenuItem, "7AED49E3-A93F-497A-811C-749C6B6B6C65"),
         IID_ROW(ICoreWebView2ContextMenuTarget, "B8611D99-EED6-4F3F-902C-A198502AD472"),
         IID_ROW(ICoreWebView2ContextMenuRequestedEventArgs, "A1D309EE-C03F-11EB-8529-0242AC130003"),
+        // The environment's extensions: context-menu items, controllers with options.
         IID_ROW(ICoreWebView2Environment2, "41F3632B-5EF4-404F-AD82-2D606C5A9A21"),
         IID_ROW(ICoreWebView2Environment3, "80A22AE3-BE7C-4CE2-AFE1-5A50056CDEEB"),
         IID_ROW(ICoreWebView2Environment4, "20944379-6DCF-41D6-A0A0-ABC0FC50DE0D"),
@@ -691,6 +703,8 @@ TEST(WebView2AbiIids, EveryIidMatchesTheReferenceAndNoTwoAreEqual) {
         IID_ROW(ICoreWebView2Environment7, "43C22296-3BBD-43A4-9C00-5C0DF6DD29A2"),
         IID_ROW(ICoreWebView2Environment8, "D6EB91DD-C3D2-45E5-BD29-6DC2BC4DE9CF"),
         IID_ROW(ICoreWebView2Environment9, "F06F41BF-4B5A-49D8-B9F6-FA16CD29F274"),
+        IID_ROW(ICoreWebView2Environment10, "EE0EB9DF-6F12-46CE-B53F-3F47B9C928E0"),
+        IID_ROW(ICoreWebView2ControllerOptions, "12AAE616-8CCB-44EC-BCB3-EB1831881635"),
     };
     std::set<std::string> seen;
     for (const auto& row : iids) {
