@@ -28,7 +28,9 @@
 namespace vornex {
 namespace arg {
 
-using Filled = std::expected<void, std::string>;
+// What a read builds: the struct, or the first field's error in its place.
+template <class S>
+using Read = std::expected<S, std::string>;
 
 // Must be given (and not as `null`, unless `T` reads `null`).
 template <class S, class T>
@@ -37,26 +39,32 @@ struct Required {
     std::string_view key;
     T S::*member;
 
-    Filled fill(const Args& args, S& out) const {
+    bool fill(const Args& args, Read<S>& out) const {
         auto value = args.required<T>(key);
-        if (!value) return std::unexpected(std::move(value.error()));
-        out.*member = std::move(*value);
-        return {};
+        if (!value) {
+            out = std::unexpected(std::move(value.error()));
+            return false;
+        }
+        (*out).*member = std::move(*value);
+        return true;
     }
 };
 
-// Absent or `null`: the member stays empty.
+// Absent or `null`: the member is empty, whatever the struct starts it as.
 template <class S, class T>
 struct Optional {
     using Struct = S;
     std::string_view key;
     std::optional<T> S::*member;
 
-    Filled fill(const Args& args, S& out) const {
+    bool fill(const Args& args, Read<S>& out) const {
         auto value = args.optional<T>(key);
-        if (!value) return std::unexpected(std::move(value.error()));
-        out.*member = std::move(*value);
-        return {};
+        if (!value) {
+            out = std::unexpected(std::move(value.error()));
+            return false;
+        }
+        (*out).*member = std::move(*value);
+        return true;
     }
 };
 
@@ -67,11 +75,14 @@ struct Defaulted {
     std::string_view key;
     T S::*member;
 
-    Filled fill(const Args& args, S& out) const {
+    bool fill(const Args& args, Read<S>& out) const {
         auto value = args.optional<T>(key);
-        if (!value) return std::unexpected(std::move(value.error()));
-        if (*value) out.*member = std::move(**value);
-        return {};
+        if (!value) {
+            out = std::unexpected(std::move(value.error()));
+            return false;
+        }
+        if (*value) (*out).*member = std::move(**value);
+        return true;
     }
 };
 
@@ -98,11 +109,11 @@ class ArgFields {
 public:
     constexpr explicit ArgFields(Fields... fields) : fields_(fields...) {}
 
-    std::expected<S, std::string> read(const Args& args) const {
-        S out{};
-        arg::Filled filled;
-        std::apply([&](const auto&... field) { (void)((filled = field.fill(args, out)) && ...); }, fields_);
-        if (!filled) return std::unexpected(std::move(filled.error()));
+    // Each field fills its member of the struct in place; the first that fails puts its error there
+    // instead and ends the read.
+    arg::Read<S> read(const Args& args) const {
+        arg::Read<S> out{std::in_place};
+        std::apply([&](const auto&... field) { (void)(field.fill(args, out) && ...); }, fields_);
         return out;
     }
 
