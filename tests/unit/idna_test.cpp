@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +63,155 @@ TEST(Punycode, RefusesWhatDoesNotDecodeAndWhatWouldOverflow) {
     EXPECT_EQ(punycode_encode(wide), std::nullopt);
     wide.erase(0, 100);
     EXPECT_TRUE(punycode_encode(wide));
+}
+
+// The RFC's own procedures (sections 6.2 and 6.3), word for word: one scan of the label per
+// distinct code point, insertion into the middle of the output. The shell's faster ones must give
+// exactly their output and their failures.
+namespace rfc {
+constexpr std::uint32_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700, initial_bias = 72, initial_n = 0x80;
+constexpr std::uint32_t maxint = 0x7FFFFFFF;
+
+std::uint32_t adapt(std::uint32_t delta, std::uint32_t numpoints, bool firsttime) {
+    delta = firsttime ? delta / damp : delta / 2;
+    delta += delta / numpoints;
+    std::uint32_t k = 0;
+    for (; delta > ((base - tmin) * tmax) / 2; k += base) delta /= base - tmin;
+    return k + (((base - tmin + 1) * delta) / (delta + skew));
+}
+std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
+    return k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
+}
+char digit_char(std::uint32_t d) {
+    return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26));
+}
+
+std::optional<std::string> encode(std::u32string_view input) {
+    std::string output;
+    for (char32_t c : input) {
+        if (c < initial_n) output.push_back(static_cast<char>(c));
+    }
+    const auto b = static_cast<std::uint32_t>(output.size());
+    std::uint32_t h = b, n = initial_n, delta = 0, bias = initial_bias;
+    if (b > 0) output.push_back('-');
+    while (h < input.size()) {
+        std::uint32_t m = maxint;
+        for (char32_t c : input) {
+            if (c >= n && c < m) m = c;
+        }
+        if ((m - n) > (maxint - delta) / (h + 1)) return std::nullopt;
+        delta += (m - n) * (h + 1);
+        n = m;
+        for (char32_t c : input) {
+            if (c < n && ++delta > maxint) return std::nullopt;
+            if (c != n) continue;
+            std::uint32_t q = delta;
+            for (std::uint32_t k = base;; k += base) {
+                const std::uint32_t t = threshold(k, bias);
+                if (q < t) break;
+                output.push_back(digit_char(t + (q - t) % (base - t)));
+                q = (q - t) / (base - t);
+            }
+            output.push_back(digit_char(q));
+            bias = adapt(delta, h + 1, h == b);
+            delta = 0;
+            ++h;
+        }
+        ++delta;
+        ++n;
+    }
+    return output;
+}
+
+std::optional<std::u32string> decode(std::string_view input) {
+    std::u32string output;
+    const std::size_t last = input.rfind('-');
+    std::size_t in = 0;
+    if (last != std::string_view::npos && last > 0) {
+        for (std::size_t j = 0; j < last; ++j) {
+            if (static_cast<unsigned char>(input[j]) >= initial_n) return std::nullopt;
+            output.push_back(static_cast<unsigned char>(input[j]));
+        }
+        in = last + 1;
+    }
+    std::uint32_t n = initial_n, i = 0, bias = initial_bias;
+    while (in < input.size()) {
+        const std::uint32_t oldi = i;
+        std::uint32_t w = 1;
+        for (std::uint32_t k = base;; k += base) {
+            if (in >= input.size()) return std::nullopt;
+            const char c = input[in++];
+            std::uint32_t digit;
+            if (c >= '0' && c <= '9')
+                digit = static_cast<std::uint32_t>(c - '0') + 26;
+            else if (c >= 'a' && c <= 'z')
+                digit = static_cast<std::uint32_t>(c - 'a');
+            else if (c >= 'A' && c <= 'Z')
+                digit = static_cast<std::uint32_t>(c - 'A');
+            else
+                return std::nullopt;
+            if (digit > (maxint - i) / w) return std::nullopt;
+            i += digit * w;
+            const std::uint32_t t = threshold(k, bias);
+            if (digit < t) break;
+            if (w > maxint / (base - t)) return std::nullopt;
+            w *= base - t;
+        }
+        const auto count = static_cast<std::uint32_t>(output.size() + 1);
+        bias = adapt(i - oldi, count, oldi == 0);
+        if (i / count > maxint - n) return std::nullopt;
+        n += i / count;
+        i %= count;
+        if (n < initial_n || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return std::nullopt;
+        output.insert(output.begin() + i, static_cast<char32_t>(n));
+        ++i;
+    }
+    return output;
+}
+}  // namespace rfc
+
+TEST(Punycode, GivesExactlyWhatTheRfcProceduresGive) {
+    std::mt19937 random(20270103);
+    // Alphabets that make labels of few and of many distinct code points, repeats, basic code
+    // points between them, and code points far apart (large deltas, near the overflow checks).
+    const std::vector<std::vector<char32_t>> alphabets = {
+        {U'a', U'-', U'0', 0xE9, 0xFC},
+        {0x4E00, 0x4E01, 0x4E8C, 0x9FA5, U'x'},
+        {0x10FFFD, 0x80, U'q', 0x1F600},
+    };
+    const auto pick = [&](std::size_t bound) {
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
+    };
+    const std::string digits = "abcdefghijklmnopqrstuvwxyz0123456789-A9";
+    for (int round = 0; round < 3000; ++round) {
+        std::u32string label;
+        const std::size_t length = pick(round % 10 == 0 ? 400 : 24);
+        const auto& alphabet = alphabets[pick(alphabets.size())];
+        for (std::size_t k = 0; k < length; ++k) {
+            label.push_back(pick(4) == 0 ? static_cast<char32_t>(0xA0 + pick(0x2F00))
+                                         : alphabet[pick(alphabet.size())]);
+        }
+        const auto encoded = punycode_encode(label);
+        ASSERT_EQ(encoded, rfc::encode(label)) << code_points(label);
+        if (encoded) {
+            ASSERT_EQ(punycode_decode(*encoded), label) << *encoded;
+        }
+        // Arbitrary digit strings: most fail, some decode to something.
+        std::string text;
+        for (std::size_t k = pick(12); k > 0; --k) text.push_back(digits[pick(digits.size())]);
+        ASSERT_EQ(punycode_decode(text), rfc::decode(text)) << text;
+    }
+}
+
+// A label of tens of thousands of distinct code points encodes and decodes in a moment (the RFC's
+// procedures take seconds on it).
+TEST(Punycode, LongLabelsOfManyDistinctCodePointsRoundTrip) {
+    std::u32string label;
+    for (char32_t c = 0x4E00; c < 0x9FA5; ++c) label.push_back(c);
+    for (char32_t c = 0x20000; c < 0x2A6D0; ++c) label.push_back(c);
+    const auto encoded = punycode_encode(label);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(punycode_decode(*encoded), label);
 }
 
 TEST(Nfc, DecomposesReordersAndComposes) {
