@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    GtkWidget* view = GTK_WIDGET(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
     g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_message), view);
     webkit_user_content_manager_register_script_message_handler(content, "ipc");
     gtk_container_add(GTK_CONTAINER(window), view);
