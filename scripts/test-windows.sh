@@ -21,7 +21,7 @@ if [[ "${1:-}" != "--in-session" ]]; then
     echo "== Windows cross build"
     cmake --preset windows >/dev/null
     cmake --build --preset windows -j "$(nproc)" --target vornex vornex_tests vornex_win32_tests \
-        vornex_webview2_standin vornex_bench_shell vornex-url
+        vornex_webview2_standin vornex_bench_shell vornex_two_views_shell vornex_dev_shell vornex-url
     echo "== Windows tier under Wine"
     # Wine draws real windows: they need a display, and the prefix and its server must start
     # inside the same X session as the programs.
@@ -109,6 +109,8 @@ wine_settings 96
 run "WebView2 stand-in runtime registered" register_standin_runtime
 export VORNEX_WINE_SHELL="$PWD/$build/vornex.exe" VORNEX_NAMES_JSON="$PWD/$build/generated/names.json"
 export VORNEX_WINE_BENCH_SHELL="$PWD/$build/tests/windows/vornex_bench_shell.exe"
+export VORNEX_WINE_TWO_VIEWS_SHELL="$PWD/$build/tests/windows/vornex_two_views_shell.exe"
+export VORNEX_WINE_DEV_SHELL="$PWD/$build/tests/windows/vornex_dev_shell.exe"
 run "wire suite on vornex.exe" node --test tests/driver/commands.test.mjs
 # Once more with a runtime that shows every call without its Origin and body: each call is sent
 # again by post-message, as the page script does.

@@ -1162,4 +1162,69 @@ inline constexpr HRESULT too_many_runtime_versions = HRESULT_FROM_WIN32(ERROR_DI
 // A message-only parent window on Windows 7.
 inline constexpr HRESULT message_only_parent_refused = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
 
+// ---- Controllers with options: private mode (ICoreWebView2Environment2 to 10) ----
+// The environment's extensions up to the one that makes controllers with options. The shell calls
+// only Environment10's first two methods; the others keep their slots.
+
+struct ICoreWebView2ControllerOptions : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProfileName(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ProfileName(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ControllerOptions = iid("12AAE616-8CCB-44EC-BCB3-EB1831881635");
+
+struct ICoreWebView2Environment2 : ICoreWebView2Environment {
+    virtual HRESULT STDMETHODCALLTYPE CreateWebResourceRequest(Untyped) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Environment2 = iid("41F3632B-5EF4-404F-AD82-2D606C5A9A21");
+
+struct ICoreWebView2Environment3 : ICoreWebView2Environment2 {
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(Untyped) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2PointerInfo(Untyped) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Environment3 = iid("80A22AE3-BE7C-4CE2-AFE1-5A50056CDEEB");
+
+struct ICoreWebView2Environment4 : ICoreWebView2Environment3 {
+    virtual HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow(Untyped) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Environment4 = iid("20944379-6DCF-41D6-A0A0-ABC0FC50DE0D");
+
+struct ICoreWebView2Environment5 : ICoreWebView2Environment4 {
+    virtual HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(Untyped) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(Untyped) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Environment5 = iid("319E423D-E0D7-4B8D-9254-AE9475DE9B17");
+
+struct ICoreWebView2Environment6 : ICoreWebView2Environment5 {
+    virtual HRESULT STDMETHODCALLTYPE CreatePrintSettings(Untyped) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Environment6 = iid("E59EE362-ACBD-4857-9A8E-D3644D9459A9");
+
+struct ICoreWebView2Environment7 : ICoreWebView2Environment6 {
+    virtual HRESULT STDMETHODCALLTYPE get_UserDataFolder(Untyped) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Environment7 = iid("43C22296-3BBD-43A4-9C00-5C0DF6DD29A2");
+
+struct ICoreWebView2Environment8 : ICoreWebView2Environment7 {
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessInfosChanged(Untyped) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ProcessInfosChanged(Untyped) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetProcessInfos(Untyped) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Environment8 = iid("D6EB91DD-C3D2-45E5-BD29-6DC2BC4DE9CF");
+
+struct ICoreWebView2Environment9 : ICoreWebView2Environment8 {
+    virtual HRESULT STDMETHODCALLTYPE CreateContextMenuItem(Untyped) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Environment9 = iid("F06F41BF-4B5A-49D8-B9F6-FA16CD29F274");
+
+struct ICoreWebView2Environment10 : ICoreWebView2Environment9 {
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2ControllerWithOptions(HWND ParentWindow, ICoreWebView2ControllerOptions* options,
+                                            ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionControllerWithOptions(Untyped) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2Environment10 = iid("EE0EB9DF-6F12-46CE-B53F-3F47B9C928E0");
+
 }  // namespace vornex::webview2

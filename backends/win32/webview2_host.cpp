@@ -15,6 +15,7 @@
 
 #include "backends/win32/com.hpp"
 #include "backends/win32/webview2_abi.hpp"
+#include "backends/win32/webview2_developer.hpp"
 #include "backends/win32/webview2_keys.hpp"
 #include "backends/win32/webview2_loader.hpp"
 #include "backends/win32/webview2_policy.hpp"
@@ -26,8 +27,10 @@
 #include "backends/win32/win32_streams.hpp"
 #include "backends/win32/win32_text.hpp"
 #include "platform/main_thread.hpp"
+#include "support/diagnostics.hpp"
 #include "support/format.hpp"
 #include "support/limits.hpp"
+#include "vornex/names.hpp"
 
 namespace vornex::win32 {
 namespace {
@@ -152,6 +155,7 @@ private:
 
         WindowResult<void> start();
         void on_environment(ICoreWebView2Environment* created);
+        void create_private_controller(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler);
         void on_controller(ICoreWebView2Controller* created);
         void take_focus_if_active();
         void apply_newer_settings(const ComRef<ICoreWebView2Settings>& settings);
@@ -189,6 +193,7 @@ private:
         std::optional<EventRegistrationToken> failure_token;
         std::optional<EventRegistrationToken> key_token;
         int environment_attempts = 0;
+        bool told_of_options = false;  // the note that the folder's environment has other options
         WebviewDropTargets drop_targets;
         std::optional<UnreachablePage> unreachable;
         std::optional<HostedPolicy> hosted;
@@ -211,20 +216,28 @@ WindowResult<void> WebView2Host::State::start() {
     if (auto folder = webview2_override(L"UserDataFolder")) inputs.data_folder = *folder;
     if (auto more = webview2_override(L"AdditionalBrowserArguments")) inputs.browser_arguments += L" " + *more;
     std::weak_ptr<State> weak = weak_from_this();
-    auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                                IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        [weak](HRESULT result, ICoreWebView2Environment* made) -> HRESULT {
-            auto self = weak.lock();
-            if (!self || self->closed) return S_OK;
-            if (FAILED(result) || !made) {
-                self->environment_failed(FAILED(result) ? result : E_POINTER);
-                return S_OK;
-            }
-            self->environment_attempts = 0;
-            self->on_environment(made);
-            return S_OK;
-        });
-    const HRESULT started = start_environment(runtime, inputs, created.get());
+    // Every web view on the data folder shares its environment (see share_environment).
+    auto ready = [weak](HRESULT result, ICoreWebView2Environment* made, bool same_options) {
+        auto self = weak.lock();
+        if (!self || self->closed) {
+            // The window went while the runtime worked: the environment has no use here.
+            if (SUCCEEDED(result)) leave_environment(made);
+            return;
+        }
+        if (FAILED(result) || !made) {
+            self->environment_failed(FAILED(result) ? result : E_POINTER);
+            return;
+        }
+        self->environment_attempts = 0;
+        if (!same_options && !std::exchange(self->told_of_options, true))
+            diagnostic(
+                fmt::format("{}: web view '{}' shares the browser process of its data folder, started "
+                            "with the options of the web view that came first; its own browser options "
+                            "are not used",
+                            names::shell_word, self->setup.label));
+        self->on_environment(made);
+    };
+    const HRESULT started = share_environment(runtime, inputs, std::move(ready));
     if (FAILED(started))
         return std::unexpected(fmt::format("the WebView2 runtime {} could not start: {}", narrow(runtime.version),
                                            hresult_message(started)));
@@ -250,7 +263,38 @@ void WebView2Host::State::on_environment(ICoreWebView2Environment* created) {
             self->on_controller(made);
             return S_OK;
         });
+    if (setup.incognito) {
+        create_private_controller(handler.get());
+        return;
+    }
     const HRESULT result = environment->CreateCoreWebView2Controller(parent, handler.get());
+    if (FAILED(result)) fail("create the web view", result);
+}
+
+// A web view that keeps no browsing data: the runtime's private mode, which only a controller made
+// with options has. A runtime without it would keep the browsing data that the window promises not
+// to, so the run ends instead, with the reason.
+void WebView2Host::State::create_private_controller(
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    auto with_options = environment.query<ICoreWebView2Environment10>(IID_ICoreWebView2Environment10);
+    if (!with_options) {
+        if (!closed)
+            platform.fail_run(
+                fmt::format("WebView2 could not create the private web view '{}': the runtime {} has no "
+                            "private mode (it came with version 101); nothing was opened that would "
+                            "keep browsing data",
+                            setup.label, narrow(runtime.version)));
+        return;
+    }
+    ComRef<ICoreWebView2ControllerOptions> options;
+    HRESULT result = with_options->CreateCoreWebView2ControllerOptions(options.put());
+    if (SUCCEEDED(result) && !options) result = E_POINTER;
+    if (SUCCEEDED(result)) result = options->put_IsInPrivateModeEnabled(TRUE);
+    if (FAILED(result)) {
+        fail("set up the private web view", result);
+        return;
+    }
+    result = with_options->CreateCoreWebView2ControllerWithOptions(parent, options.get(), handler);
     if (FAILED(result)) fail("create the web view", result);
 }
 
@@ -531,7 +575,14 @@ void WebView2Host::State::on_message(ICoreWebView2WebMessageReceivedEventArgs* a
     if (FAILED(args->get_Source(source.put()))) return;
     // The page script posts strings; anything else is not a call.
     if (FAILED(args->TryGetWebMessageAsString(message.put()))) return;
-    platform.delegate().on_post_message(setup.label, narrow(source.get()), narrow(message.get()));
+    std::string document = narrow(source.get());
+    std::string text = narrow(message.get());
+    // The dev flavour's console reports share the channel with the page script's calls.
+    if (auto report = page_console_report(setup, document, text)) {
+        platform.delegate().on_page_console(setup.label, document, *report);
+        return;
+    }
+    platform.delegate().on_post_message(setup.label, document, std::move(text));
 }
 
 void WebView2Host::State::on_content_loading() {
@@ -578,6 +629,9 @@ void WebView2Host::State::environment_failed(HRESULT result) {
 // Every object of the old browser process is dead: a new environment and web view, made as at the
 // start, with the page scripts and then the start URL.
 void WebView2Host::State::start_over() {
+    // Whoever comes first after the exit makes the folder's next environment; the old one is
+    // let go of before.
+    forget_environment(environment.get());
     release_engine();
     if (auto started = start(); !started) platform.fail_run(started.error());
 }
@@ -608,6 +662,7 @@ void WebView2Host::State::release_engine() {
     if (controller) controller->Close();
     webview.reset();
     controller.reset();
+    leave_environment(environment.get());
     environment.reset();
     request_token.reset();
     message_token.reset();
@@ -619,6 +674,8 @@ void WebView2Host::State::release_engine() {
 
 WebviewFactory webview2_factory() {
     return [](const WebviewSetup& setup, Win32Platform& platform) -> WindowResult<std::unique_ptr<WebviewHost>> {
+        // The dev program's lines reach the terminal it was started from, this failure's included.
+        if (setup.page_console) write_to_parent_console();
         auto runtime = find_webview2_runtime();
         if (!runtime) return std::unexpected(missing_runtime_message(runtime.error()));
         return std::make_unique<WebView2Host>(setup, platform, std::move(*runtime));

@@ -1,6 +1,9 @@
 #include "backends/win32/webview2_loader.hpp"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "backends/win32/com.hpp"
 
@@ -104,6 +107,103 @@ HRESULT start_environment(const WebView2Runtime& runtime, const EnvironmentInput
     // Microsoft's loader does.
     return create(true, runtime.fixed_version ? webview2::runtime_type_fixed_version : webview2::runtime_type_evergreen,
                   inputs.data_folder.empty() ? nullptr : inputs.data_folder.c_str(), options.get(), created);
+}
+
+namespace {
+
+// The environment of one data folder: on its way (waiting holds who asked) or made.
+struct FolderEnvironment {
+    std::wstring folder;  // as compared: lower case, without a trailing separator
+    std::wstring browser_arguments;
+    ComRef<webview2::ICoreWebView2Environment> environment;
+    std::vector<EnvironmentReady> waiting;
+    int users = 0;
+};
+
+// The main thread's record; never destroyed, so that nothing is released after COM has gone.
+std::vector<std::shared_ptr<FolderEnvironment>>& folder_environments() {
+    static auto* all = new std::vector<std::shared_ptr<FolderEnvironment>>();
+    return *all;
+}
+
+// Data folders are paths of the file system, which compares them without regard to case.
+std::wstring folder_key(std::wstring_view folder) {
+    std::wstring key(folder);
+    while (!key.empty() && (key.back() == L'\\' || key.back() == L'/')) key.pop_back();
+    std::ranges::replace(key, L'/', L'\\');
+    if (!key.empty()) CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
+    return key;
+}
+
+void drop(const std::shared_ptr<FolderEnvironment>& entry) {
+    std::erase(folder_environments(), entry);
+}
+
+// The creation's completion, on this thread: everyone who waited gets the outcome.
+void folder_created(const std::weak_ptr<FolderEnvironment>& weak, HRESULT result,
+                    webview2::ICoreWebView2Environment* made) {
+    auto entry = weak.lock();
+    if (!entry) return;
+    auto waiting = std::exchange(entry->waiting, {});
+    if (FAILED(result) || !made) {
+        // A failed folder is asked anew by the next request, a retry included.
+        drop(entry);
+        for (auto& ready : waiting) ready(FAILED(result) ? result : E_POINTER, nullptr, true);
+        return;
+    }
+    entry->environment = ComRef<webview2::ICoreWebView2Environment>::share(made);
+    entry->users += static_cast<int>(waiting.size());
+    for (auto& ready : waiting) ready(S_OK, made, true);
+}
+
+}  // namespace
+
+HRESULT share_environment(const WebView2Runtime& runtime, const EnvironmentInputs& inputs, EnvironmentReady ready) {
+    const std::wstring key = folder_key(inputs.data_folder);
+    auto& all = folder_environments();
+    auto found = std::ranges::find(all, key, &FolderEnvironment::folder);
+    if (found != all.end()) {
+        auto entry = *found;
+        const bool same = entry->browser_arguments == inputs.browser_arguments;
+        if (!entry->environment) {
+            entry->waiting.push_back([ready = std::move(ready), same](HRESULT result,
+                                                                      webview2::ICoreWebView2Environment* made,
+                                                                      bool) { ready(result, made, same); });
+            return S_OK;
+        }
+        ++entry->users;
+        ready(S_OK, entry->environment.get(), same);
+        return S_OK;
+    }
+    auto entry = std::make_shared<FolderEnvironment>();
+    entry->folder = key;
+    entry->browser_arguments = inputs.browser_arguments;
+    entry->waiting.push_back(std::move(ready));
+    all.push_back(entry);
+    std::weak_ptr<FolderEnvironment> weak = entry;
+    auto created = make_handler<webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                webview2::IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [weak](HRESULT result, webview2::ICoreWebView2Environment* made) -> HRESULT {
+            folder_created(weak, result, made);
+            return S_OK;
+        });
+    const HRESULT started = start_environment(runtime, inputs, created.get());
+    if (FAILED(started)) drop(entry);
+    return started;
+}
+
+void leave_environment(webview2::ICoreWebView2Environment* environment) {
+    if (!environment) return;
+    auto& all = folder_environments();
+    auto found = std::ranges::find_if(all, [&](const auto& entry) { return entry->environment.get() == environment; });
+    if (found == all.end()) return;
+    auto entry = *found;
+    if (--entry->users <= 0 && entry->waiting.empty()) drop(entry);
+}
+
+void forget_environment(webview2::ICoreWebView2Environment* environment) {
+    if (!environment) return;
+    std::erase_if(folder_environments(), [&](const auto& entry) { return entry->environment.get() == environment; });
 }
 
 }  // namespace vornex::win32

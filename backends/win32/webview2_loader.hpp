@@ -4,6 +4,7 @@
 // ours.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "backends/win32/webview2_abi.hpp"
@@ -32,5 +33,29 @@ bool environment_creation_may_succeed_later(HRESULT result);
 // loop; on failure it is never called.
 HRESULT start_environment(const WebView2Runtime& runtime, const EnvironmentInputs& inputs,
                           webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* created);
+
+// ---- One environment per data folder ----
+// The runtime refuses a second environment on a data folder with other options while the first
+// lives (ERROR_INVALID_STATE), and its browser process serves every web view of the folder anyway:
+// every web view of the process on one folder uses the same environment, made with the options of
+// the first that asked.
+
+// Called on this thread with the folder's environment, or with the failure that ended its
+// creation; `same_options` is false for a web view whose own options the environment was not made
+// with.
+using EnvironmentReady =
+    std::function<void(HRESULT result, webview2::ICoreWebView2Environment* environment, bool same_options)>;
+
+// The environment of `inputs.data_folder`: at once when the process has it, once it is made when
+// it is on its way, else made now. On a failure returned here `ready` is never called. Each web
+// view that got an environment gives it back with leave_environment when it lets go of it.
+HRESULT share_environment(const WebView2Runtime& runtime, const EnvironmentInputs& inputs, EnvironmentReady ready);
+
+// A web view no longer uses `environment`; the last one to leave lets the process's hold go.
+void leave_environment(webview2::ICoreWebView2Environment* environment);
+
+// The browser process of `environment` ended and the environment with it: the next web view on its
+// folder gets a new one, while those still holding the old one let go of it.
+void forget_environment(webview2::ICoreWebView2Environment* environment);
 
 }  // namespace vornex::win32

@@ -1,12 +1,21 @@
 // The dev flavour's console line (never injected into the release program): the page's console
 // calls, uncaught errors and unhandled rejections go to the developer's terminal as well as to
 // the inspector. Each report is one JSON text {"level", "text"} posted to the page-world handler
-// '@shell_word@-console'.
+// '@shell_word@-console' (WebKitGTK), or to WebView2's one web message channel with that name and a
+// colon in front, which only the dev flavour's host takes from the application's own document.
 (() => {
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers['@shell_word@-console'];
-  if (!handler) return;
-  const post = handler.postMessage.bind(handler);
+  const webview = window.chrome && window.chrome.webview;
+  let post;
+  if (handler) {
+    post = handler.postMessage.bind(handler);
+  } else if (webview && typeof webview.postMessage === 'function') {
+    const send = webview.postMessage.bind(webview);
+    post = (text) => send(`@shell_word@-console:${text}`);
+  } else {
+    return;
+  }
   const stringify = JSON.stringify;
   const limit = 4096;
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end test of the hosted app's life in its window, in the real engine under Xvfb: links to
 other origins and other schemes, a sign-in popup, downloads of a name that exists, a permission
-question, Back to a page that registered a close listener, a page that hangs in a busy loop while
+question, Back to a page that registered a close listener, the way back from another origin's
+page (where permission requests are denied), a page that hangs in a busy loop while
 it vetoes closing, and the first paint in a light and a dark theme. The system's browser is
 stood in for by a recording `xdg-open` on PATH. The pages are served at http://localhost:<port>/
 (the application, on a free port of this run, which the end-to-end flavour of the program reads
@@ -237,6 +238,36 @@ class Run:
         self.wait_until("the page's blob download did not arrive",
                         lambda: notes.is_file() and notes.read_bytes() == b"made by the page\n")
 
+    def way_back(self):
+        foreign = f"http://127.0.0.1:{PORT}"
+        for visit, how in ((1, "Alt+Home"), (2, "the context menu's \"Back to the App\"")):
+            self.board.release(f"away-{visit + 1}")
+            away = self.board.wait_report(f"away-{visit}", STEP_TIMEOUT)
+            # Another origin's request is denied without a question: one that waited for an answer
+            # would never report. (WebKit keeps no denial: `Notification.permission` stays "default".)
+            self.check(away["result"] == "denied" and away["origin"] == foreign,
+                       f"on the page of another origin, the permission request was answered {away}")
+            back = f"app-{visit + 2}"
+            deadline = time.monotonic() + STEP_TIMEOUT
+            while back not in self.board.reports and time.monotonic() < deadline:
+                window = self.main_window()
+                if visit == 1:
+                    self.tool("xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+Home")
+                else:
+                    # The item comes first in the menu. On a loaded machine the menu can open late:
+                    # a press that went to the page instead does nothing, and the menu is asked again.
+                    self.tool("xdotool", "mousemove", "--window", window, 400, 600, "click", "3")
+                    time.sleep(1)
+                    self.tool("xdotool", "key", "Down", "Return")
+                try:
+                    self.board.wait_report(back, 4)
+                except Failure:
+                    pass
+            self.check(back in self.board.reports, f"{how} did not bring the app back from the other origin")
+            # The start URL loaded afresh, not the history's Back (which also reaches the app).
+            self.check(self.board.reports[back]["navigation"] == "navigate",
+                       f"{how} brought the app back by {self.board.reports[back]['navigation']}")
+
     def hung_page_closes(self):
         renderers = web_processes(self.launch.process.pid)
         self.check(renderers, "no web process among the shell's children")
@@ -290,6 +321,7 @@ class Run:
             self.scenario("permission-question", self.permission_question)
             self.scenario("back-after-listeners", self.back_after_listeners)
             self.scenario("blob-download", self.blob_download)
+            self.scenario("way-back-to-the-app", self.way_back)
             self.scenario("hung-page-closes", self.hung_page_closes)
         finally:
             self.launch.close()

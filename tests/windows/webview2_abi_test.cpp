@@ -382,6 +382,26 @@ const std::vector<MethodSlot>& method_slots() {
         SLOT_ROW(ICoreWebView2PermissionRequestedEventArgs2, put_Handled, 10),
         SLOT_ROW(ICoreWebView2PermissionRequestedEventArgs3, get_SavesInProfile, 11),
         SLOT_ROW(ICoreWebView2PermissionRequestedEventArgs3, put_SavesInProfile, 12),
+        // Controllers with options (private mode).
+        SLOT_ROW(ICoreWebView2Environment2, CreateWebResourceRequest, 8),
+        SLOT_ROW(ICoreWebView2Environment3, CreateCoreWebView2CompositionController, 9),
+        SLOT_ROW(ICoreWebView2Environment3, CreateCoreWebView2PointerInfo, 10),
+        SLOT_ROW(ICoreWebView2Environment4, GetAutomationProviderForWindow, 11),
+        SLOT_ROW(ICoreWebView2Environment5, add_BrowserProcessExited, 12),
+        SLOT_ROW(ICoreWebView2Environment5, remove_BrowserProcessExited, 13),
+        SLOT_ROW(ICoreWebView2Environment6, CreatePrintSettings, 14),
+        SLOT_ROW(ICoreWebView2Environment7, get_UserDataFolder, 15),
+        SLOT_ROW(ICoreWebView2Environment8, add_ProcessInfosChanged, 16),
+        SLOT_ROW(ICoreWebView2Environment8, remove_ProcessInfosChanged, 17),
+        SLOT_ROW(ICoreWebView2Environment8, GetProcessInfos, 18),
+        SLOT_ROW(ICoreWebView2Environment9, CreateContextMenuItem, 19),
+        SLOT_ROW(ICoreWebView2Environment10, CreateCoreWebView2ControllerOptions, 20),
+        SLOT_ROW(ICoreWebView2Environment10, CreateCoreWebView2ControllerWithOptions, 21),
+        SLOT_ROW(ICoreWebView2Environment10, CreateCoreWebView2CompositionControllerWithOptions, 22),
+        SLOT_ROW(ICoreWebView2ControllerOptions, get_ProfileName, 3),
+        SLOT_ROW(ICoreWebView2ControllerOptions, put_ProfileName, 4),
+        SLOT_ROW(ICoreWebView2ControllerOptions, get_IsInPrivateModeEnabled, 5),
+        SLOT_ROW(ICoreWebView2ControllerOptions, put_IsInPrivateModeEnabled, 6),
     };
     return table;
 }
@@ -488,6 +508,17 @@ TEST(WebView2AbiSlots, EveryInterfaceIsAsLongAsTheReferenceSaysAndFullyChecked) 
         VTABLE_ROW(ICoreWebView2PermissionRequestedEventArgs2, 9, 11),
         VTABLE_ROW(ICoreWebView2PermissionRequestedEventArgs3, 11, 13),
         VTABLE_ROW(ICoreWebView2PermissionRequestedEventHandler, 3, 4),
+        // Controllers with options (private mode).
+        VTABLE_ROW(ICoreWebView2Environment2, 8, 9),
+        VTABLE_ROW(ICoreWebView2Environment3, 9, 11),
+        VTABLE_ROW(ICoreWebView2Environment4, 11, 12),
+        VTABLE_ROW(ICoreWebView2Environment5, 12, 14),
+        VTABLE_ROW(ICoreWebView2Environment6, 14, 15),
+        VTABLE_ROW(ICoreWebView2Environment7, 15, 16),
+        VTABLE_ROW(ICoreWebView2Environment8, 16, 19),
+        VTABLE_ROW(ICoreWebView2Environment9, 19, 20),
+        VTABLE_ROW(ICoreWebView2Environment10, 20, 23),
+        VTABLE_ROW(ICoreWebView2ControllerOptions, 3, 7),
     };
     for (const auto& row : interfaces) {
         EXPECT_EQ(row.actual, row.expected) << row.interface_name;
@@ -605,6 +636,17 @@ TEST(WebView2AbiIids, EveryIidMatchesTheReferenceAndNoTwoAreEqual) {
         IID_ROW(ICoreWebView2ProcessFailedEventArgs, "8155A9A4-1474-4A86-8CAE-151B0FA6B8CA"),
         IID_ROW(ICoreWebView2NavigationCompletedEventArgs2, "FDF8B738-EE1E-4DB2-A329-8D7D7B74D792"),
         IID_ROW(ICoreWebView2MoveFocusRequestedEventArgs, "2D6AA13B-3839-4A15-92FC-D88B3C0D9C9D"),
+        // Controllers with options (private mode).
+        IID_ROW(ICoreWebView2Environment2, "41F3632B-5EF4-404F-AD82-2D606C5A9A21"),
+        IID_ROW(ICoreWebView2Environment3, "80A22AE3-BE7C-4CE2-AFE1-5A50056CDEEB"),
+        IID_ROW(ICoreWebView2Environment4, "20944379-6DCF-41D6-A0A0-ABC0FC50DE0D"),
+        IID_ROW(ICoreWebView2Environment5, "319E423D-E0D7-4B8D-9254-AE9475DE9B17"),
+        IID_ROW(ICoreWebView2Environment6, "E59EE362-ACBD-4857-9A8E-D3644D9459A9"),
+        IID_ROW(ICoreWebView2Environment7, "43C22296-3BBD-43A4-9C00-5C0DF6DD29A2"),
+        IID_ROW(ICoreWebView2Environment8, "D6EB91DD-C3D2-45E5-BD29-6DC2BC4DE9CF"),
+        IID_ROW(ICoreWebView2Environment9, "F06F41BF-4B5A-49D8-B9F6-FA16CD29F274"),
+        IID_ROW(ICoreWebView2Environment10, "EE0EB9DF-6F12-46CE-B53F-3F47B9C928E0"),
+        IID_ROW(ICoreWebView2ControllerOptions, "12AAE616-8CCB-44EC-BCB3-EB1831881635"),
     };
     std::set<std::string> seen;
     for (const auto& row : iids) {

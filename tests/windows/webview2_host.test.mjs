@@ -733,3 +733,105 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 });
+
+// Two web views on one data folder, `main` and a private `side` that asks for browser options of
+// its own (the program of tests/windows/two_views_shell.cpp), against a runtime that refuses a
+// second environment on a folder with other options while the first lives, as WebView2 does.
+const twoViewsShell = process.env.VORNEX_WINE_TWO_VIEWS_SHELL;
+describe('web views on one data folder', {
+  skip: skip || (!twoViewsShell && 'needs VORNEX_WINE_TWO_VIEWS_SHELL (the two-window vornex.exe)'),
+}, () => {
+  const oneEnvironment = { VORNEX_TEST_RUNTIME_ONE_ENVIRONMENT: '1' };
+
+  test('share one environment, the private one in private mode, before and after a browser exit', async (t) => {
+    const driver = new Driver({ program: twoViewsShell, env: oneEnvironment });
+    try {
+      await driver.send({ op: 'scripts' });
+      const runtime = await driver.send({ op: 'runtime' });
+      assert.equal(runtime.environments_refused, 0, driver.stderr);
+      assert.equal(runtime.environment_requests, 1);
+      assert.deepEqual(runtime.controllers, [{ private: false }, { private: true }]);
+      assert.equal(runtime.calls['ICoreWebView2Environment::CreateCoreWebView2ControllerWithOptions'], 1);
+      assert.equal(runtime.controller.private, false, 'main keeps its browsing data');
+      // The options `side` asked for cannot hold: one note says so.
+      assert.equal(driver.stderr.match(/web view 'side' shares the browser process/g)?.length, 1, driver.stderr);
+
+      // Every web view of the folder loses its objects; the first to start over makes the new
+      // environment, which the other one joins.
+      await driver.send({ op: 'process_failed', kind: 0 });
+      await driver.send({ op: 'pump', ms: 300 });
+      const after = await driver.send({ op: 'runtime' });
+      assert.equal(after.browser_exits, 1);
+      assert.equal(after.environments_refused, 0, driver.stderr);
+      assert.equal(after.environments_made, 2);
+      assert.deepEqual(after.controllers.slice(2), [{ private: false }, { private: true }]);
+      assert.deepEqual(after.faults, []);
+    } finally {
+      assert.deepEqual(await driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // A runtime without controller options cannot keep a web view private: no web view is made that
+  // would keep its browsing data, and the run ends saying why.
+  test('a private web view on a runtime without private mode ends the run', { timeout: 120_000 }, async () => {
+    const driver = new Driver({ program: twoViewsShell, env: { ...oneEnvironment, VORNEX_TEST_RUNTIME_ENVIRONMENT: '1' } });
+    await driver.connected;
+    assert.deepEqual(await driver.exited, { code: 101, signal: null });
+    assert.match(driver.stderr, /could not create the private web view 'side': the runtime [\d.]+ has no private mode/);
+  });
+});
+
+// The dev flavour's terminal on Windows (tests/windows' vornex_dev_shell.exe, a GUI program as the
+// product is): the page's console reports come over the web message channel behind the console
+// handler's name, and only the dev program takes them, only from the application's own document;
+// every refused call is printed with its origin. The release program prints neither.
+const devShell = process.env.VORNEX_WINE_DEV_SHELL;
+describe('the dev flavour\'s console and refusals', {
+  skip: skip || (!devShell && 'needs VORNEX_WINE_DEV_SHELL (the dev flavour\'s vornex.exe)'),
+}, () => {
+  const report = JSON.stringify({ level: 'error', text: 'could not save' });
+  const marked = `${names.shell_word}-console:${report}`;
+  const consoleLine = `${names.shell_word} dev: console.error ${appOrigin}: could not save`;
+  const refusalLine = new RegExp(
+    `${names.shell_word} dev: refused plugin:window\\|set_title from ${appOrigin.replaceAll('.', '\\.')} \\(window 'main'\\): key not granted`);
+
+  test('the page console script posts its report behind the marker', async () => {
+    const driver = new Driver({ program: devShell, env: { VORNEX_DEV_URL: `${appOrigin}/` } });
+    try {
+      const { scripts } = await driver.send({ op: 'scripts' });
+      const posted = [];
+      const context = vm.createContext({ chrome: { webview: { postMessage: (m) => posted.push(m) } } });
+      vm.runInContext('globalThis.window = globalThis; globalThis.top = globalThis;', context);
+      context.addEventListener = () => {};
+      context.console = { error() {} };
+      const consoleScript = scripts.filter((script) => script.includes(`'${names.shell_word}-console'`));
+      assert.equal(consoleScript.length, 1);
+      vm.runInContext(consoleScript[0], context);
+      context.console.error('could not', 'save');
+      assert.deepEqual(posted, [marked]);
+    } finally {
+      assert.deepEqual(await driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  for (const { name, program, from, printed } of [
+    { name: 'the dev program, the app\'s document', program: devShell, from: `${appOrigin}/notes`, printed: true },
+    { name: 'the dev program, another origin\'s document', program: devShell, from: 'https://elsewhere.example/', printed: false },
+    { name: 'the release program', program: undefined, from: `${appOrigin}/notes`, printed: false },
+  ]) {
+    test(`console report and refused call: ${name}`, async () => {
+      const env = program ? { VORNEX_DEV_URL: `${appOrigin}/` } : {};
+      const driver = new Driver({ program: program ?? process.env.VORNEX_WINE_SHELL, env });
+      const session = { driver, invokeKey: invokeKeyOf((await driver.send({ op: 'scripts' })).scripts), nextCallback: 1 };
+      await driver.send({ op: 'post', url: from, message: marked, settle_ms: 100 });
+      const refused = await schemeRequest(session, 'plugin:window|set_title', { title: 'x' });
+      assert.match(refused.body ?? '', /not allowed by ACL/, JSON.stringify(refused));
+      // The lines are all written by the time the program has ended.
+      assert.deepEqual(await driver.close(), { code: 0, signal: null });
+      assert.equal(driver.stderr.includes(consoleLine), printed, driver.stderr);
+      const consoleLines = driver.stderr.match(new RegExp(`${names.shell_word} dev: console`, 'g')) ?? [];
+      assert.equal(consoleLines.length, printed ? 1 : 0, driver.stderr);
+      assert.equal(refusalLine.test(driver.stderr), program === devShell, driver.stderr);
+    });
+  }
+});

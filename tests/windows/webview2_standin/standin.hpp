@@ -106,6 +106,15 @@ struct Runtime {
     bool controller_closed = false;
     int browser_exits = 0;         // browser-process exits raised
     int environment_requests = 0;  // calls of the export that got as far as the data folder
+    // One environment per data folder and options (VORNEX_TEST_RUNTIME_ONE_ENVIRONMENT=1): a
+    // second one on a folder with other options fails while the first lives.
+    // VORNEX_TEST_RUNTIME_ENVIRONMENT=1: the environment answers only ICoreWebView2Environment, as
+    // a runtime without private mode.
+    bool one_environment_per_folder = false;
+    bool only_first_environment = false;
+    int environments_made = 0;
+    int environments_refused = 0;
+    Json controllers = Json::array();  // {"private"} of every controller made, in order
     std::string user_agent;
     HWND parent = nullptr;
 };
@@ -183,6 +192,12 @@ struct Checksum {
 void start_control_channel();
 
 // ---- the environment ----
-ICoreWebView2Environment* make_environment(std::wstring browser_version);
+// `folder` and `options` as the export got them: the environment counts as alive on that folder
+// until its last reference goes or the browser process ends.
+ICoreWebView2Environment* make_environment(std::wstring browser_version, std::wstring folder, Json options);
+// The failure of an environment the runtime would refuse now, if any.
+std::optional<HRESULT> refuse_environment(const std::wstring& folder, const Json& options);
+// The windows of the controllers other than the first.
+std::vector<HWND> other_parent_windows();
 
 }  // namespace vornex::standin

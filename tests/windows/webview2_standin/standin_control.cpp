@@ -33,7 +33,7 @@
 //             answered with `button`.
 //   pump      ms: {"evaluated"} after that time.
 //   runtime   what the host set up and called (see describe() in standin_objects.cpp).
-//   close     posts WM_CLOSE to the controller's parent window: {"closing": true}.
+//   close     posts WM_CLOSE to the parent window of every controller: {"closing": true}.
 //   key       code (a virtual-key code), modifiers (["ctrl", "shift", "alt"]), repeat, menu_item
 //             (a label such as "Test\tCtrl+K": a menu bar with that one item is put on the window
 //             first): raises AcceleratorKeyPressed as a key pressed in the web view;
@@ -425,6 +425,9 @@ void op_close(const Json&, Reply reply) {
     }
     reply({{"closing", true}});
     PostMessageW(parent, WM_CLOSE, 0, 0);
+    // The windows of the other web views go too, so that the program ends.
+    for (HWND other : other_parent_windows())
+        if (IsWindow(other)) PostMessageW(other, WM_CLOSE, 0, 0);
 }
 
 // The menu commands the host's window receives, seen through a subclass of its window procedure.

@@ -873,8 +873,11 @@ class Environment;
 
 class WebView final : public Object<ICoreWebView2_22, IID_ICoreWebView2, IID_ICoreWebView2_2> {
 public:
-    explicit WebView(ComRef<ICoreWebView2Environment> environment)
+    // The web view of a controller other than the first loads its pages without telling the
+    // control channel's waiters: they wait for the first one's.
+    explicit WebView(ComRef<ICoreWebView2Environment> environment, bool primary = true)
         : Object("ICoreWebView2"),
+          primary_(primary),
           environment_(std::move(environment)),
           settings_(ComRef<Settings>::adopt(new Settings)) {}
 
@@ -1191,12 +1194,13 @@ private:
         auto completed = ComRef<CompletedArgs>::adopt(new CompletedArgs(success, status, id));
         for (auto& handler : completed_.handlers()) handler->Invoke(this, completed.get());
         auto& rt = runtime();
-        if (success && !rt.navigated) {
+        if (success && primary_ && !rt.navigated) {
             rt.navigated = true;
             for (auto& waiter : std::exchange(rt.on_navigated, {})) waiter();
         }
     }
 
+    bool primary_ = true;
     ComRef<ICoreWebView2Environment> environment_;
     ComRef<Settings> settings_;
     std::string source_ = "about:blank";
@@ -1332,15 +1336,20 @@ class Controller final
     : public Object<ICoreWebView2Controller4, IID_ICoreWebView2Controller, IID_ICoreWebView2Controller2,
                     IID_ICoreWebView2Controller3, IID_ICoreWebView2Controller4> {
 public:
-    Controller(HWND parent, ComRef<ICoreWebView2Environment> environment)
+    // The first controller is the one the records and the page events are about; another one, of
+    // another window on the same environment, is only counted.
+    Controller(HWND parent, ComRef<ICoreWebView2Environment> environment, bool primary = true)
         : Object("ICoreWebView2Controller"),
           parent_(parent),
-          webview_(ComRef<WebView>::adopt(new WebView(std::move(environment)))) {
+          primary_(primary),
+          webview_(ComRef<WebView>::adopt(new WebView(std::move(environment), primary))) {
         view_ = make_view_window(parent);
+        if (!primary_) return;
         runtime().parent = parent;
         runtime().controller["parent_is_window"] = IsWindow(parent) != FALSE;
         describe_state();
     }
+    HWND parent() const { return parent_; }
 
     WebView* webview() const { return webview_.get(); }
 
@@ -1400,7 +1409,7 @@ public:
         call("put_ParentWindow");
         if (closed("put_ParentWindow")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
         parent_ = parent;
-        runtime().parent = parent;
+        if (primary_) runtime().parent = parent;
         if (view_) SetParent(view_, parent);
         return S_OK;
     }
@@ -1412,6 +1421,14 @@ public:
         call("Close");
         if (closed_) return S_OK;
         closed_ = true;
+        if (!primary_) {
+            webview_->close();
+            quiet_.clear();
+            keys_.clear();
+            if (view_ && IsWindow(view_)) DestroyWindow(view_);
+            view_ = nullptr;
+            return S_OK;
+        }
         APTTYPE apartment{};
         APTTYPEQUALIFIER qualifier{};
         if (CoGetApartmentType(&apartment, &qualifier) == CO_E_NOTINITIALIZED)
@@ -1471,6 +1488,7 @@ public:
 
 private:
     void describe_state() {
+        if (!primary_) return;
         auto& state = runtime().controller;
         state["bounds"] = rect_json(bounds_);
         state["bounds_set"] = bounds_set_;
@@ -1479,6 +1497,7 @@ private:
     }
 
     HWND parent_;
+    bool primary_ = true;
     HWND view_ = nullptr;
     ComRef<WebView> webview_;
     RECT bounds_{};
@@ -1503,20 +1522,89 @@ ComRef<Controller>& the_controller() {
 
 // ---- the environment ----
 
-class Environment final : public Object<ICoreWebView2Environment, IID_ICoreWebView2Environment> {
+// The controllers of other windows than the first one's, on the same environment.
+std::vector<ComRef<Controller>>& other_controllers() {
+    static auto* controllers = new std::vector<ComRef<Controller>>();
+    return *controllers;
+}
+
+// The options of a controller the host asked for through ICoreWebView2Environment10.
+class ControllerOptions final : public Object<ICoreWebView2ControllerOptions, IID_ICoreWebView2ControllerOptions> {
 public:
-    explicit Environment(std::wstring version) : Object("ICoreWebView2Environment"), version_(std::move(version)) {}
+    ControllerOptions() : Object("ICoreWebView2ControllerOptions") {}
+    STANDIN_PROPERTY(ProfileName, LPWSTR, LPCWSTR, profile_)
+    STANDIN_PROPERTY(IsInPrivateModeEnabled, BOOL, BOOL, in_private_)
+    bool in_private() const { return in_private_; }
+    const std::string& profile() const { return profile_; }
+
+private:
+    std::string profile_;
+    bool in_private_ = false;
+};
+
+// The environments alive in the process, by data folder: with VORNEX_TEST_RUNTIME_ONE_ENVIRONMENT
+// set, the export refuses a second one on a folder with other options, as the runtime does.
+struct LiveEnvironment {
+    std::wstring folder;
+    Json options;
+    const void* environment = nullptr;
+};
+std::vector<LiveEnvironment>& live_environments() {
+    static auto* all = new std::vector<LiveEnvironment>();
+    return *all;
+}
+
+class Environment final
+    : public Object<ICoreWebView2Environment10, IID_ICoreWebView2Environment, IID_ICoreWebView2Environment2,
+                    IID_ICoreWebView2Environment3, IID_ICoreWebView2Environment4, IID_ICoreWebView2Environment5,
+                    IID_ICoreWebView2Environment6, IID_ICoreWebView2Environment7, IID_ICoreWebView2Environment8,
+                    IID_ICoreWebView2Environment9, IID_ICoreWebView2Environment10> {
+public:
+    Environment(std::wstring version, std::wstring folder, Json options)
+        : Object("ICoreWebView2Environment"), version_(std::move(version)) {
+        live_environments().push_back({std::move(folder), std::move(options), this});
+        ++runtime().environments_made;
+    }
+    ~Environment() override {
+        std::erase_if(live_environments(), [this](const auto& e) { return e.environment == this; });
+    }
+
+    // An older runtime (VORNEX_TEST_RUNTIME_ENVIRONMENT=1) has only the first interface.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (runtime().only_first_environment && riid != IID_IUnknown && riid != IID_ICoreWebView2Environment) {
+            if (out) *out = nullptr;
+            auto& refused = runtime().refused_interfaces;
+            std::string entry = std::string(name_) + " -> " + iid_text(riid);
+            if (std::find(refused.begin(), refused.end(), entry) == refused.end()) refused.push_back(entry);
+            return E_NOINTERFACE;
+        }
+        return Object::QueryInterface(riid, out);
+    }
 
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         call("CreateCoreWebView2Controller");
+        return create_controller(parent, handler, false);
+    }
+    HRESULT create_controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
+                              bool in_private) {
         if (!handler) return E_POINTER;
         auto kept = ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
         if (!IsWindow(parent)) {
             post([kept] { kept->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE), nullptr); });
             return S_OK;
         }
+        runtime().controllers.push_back({{"private", in_private}});
+        if (the_controller() && the_controller()->parent() != parent) {
+            // Another window's web view: made at once, outside the records of the first.
+            auto other =
+                ComRef<Controller>::adopt(new Controller(parent, ComRef<ICoreWebView2Environment>::share(this), false));
+            other_controllers().push_back(other);
+            post([kept, other] { kept->Invoke(S_OK, other.get()); });
+            return S_OK;
+        }
         if (the_controller()) fault("a second controller was created");
+        runtime().controller["private"] = in_private;
         // The web view's window joins the parent before the call returns; the controller follows.
         auto controller =
             ComRef<Controller>::adopt(new Controller(parent, ComRef<ICoreWebView2Environment>::share(this)));
@@ -1552,6 +1640,36 @@ public:
     }
     STANDIN_GETTER(BrowserVersionString, LPWSTR, version_)
     STANDIN_EVENT(NewBrowserVersionAvailable, ICoreWebView2NewBrowserVersionAvailableEventHandler, quiet_)
+    // ICoreWebView2Environment2 to 9
+    STANDIN_STUB(CreateWebResourceRequest, Untyped)
+    STANDIN_STUB(CreateCoreWebView2CompositionController, Untyped)
+    STANDIN_STUB(CreateCoreWebView2PointerInfo, Untyped)
+    STANDIN_STUB(GetAutomationProviderForWindow, Untyped)
+    STANDIN_STUB(add_BrowserProcessExited, Untyped)
+    STANDIN_STUB(remove_BrowserProcessExited, Untyped)
+    STANDIN_STUB(CreatePrintSettings, Untyped)
+    STANDIN_STUB(get_UserDataFolder, Untyped)
+    STANDIN_STUB(add_ProcessInfosChanged, Untyped)
+    STANDIN_STUB(remove_ProcessInfosChanged, Untyped)
+    STANDIN_STUB(GetProcessInfos, Untyped)
+    STANDIN_STUB(CreateContextMenuItem, Untyped)
+    // ICoreWebView2Environment10
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override {
+        call("CreateCoreWebView2ControllerOptions");
+        if (!options) return E_POINTER;
+        *options = new ControllerOptions();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+        HWND parent, ICoreWebView2ControllerOptions* options,
+        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+        call("CreateCoreWebView2ControllerWithOptions");
+        if (!options) return E_INVALIDARG;
+        BOOL in_private = FALSE;
+        if (FAILED(options->get_IsInPrivateModeEnabled(&in_private))) fault("the controller options answer no mode");
+        return create_controller(parent, handler, in_private != FALSE);
+    }
+    STANDIN_STUB(CreateCoreWebView2CompositionControllerWithOptions, Untyped)
 
 private:
     std::wstring version_;
@@ -1566,12 +1684,25 @@ private:
 
 }  // namespace
 
-ICoreWebView2Environment* make_environment(std::wstring browser_version) {
-    return new Environment(std::move(browser_version));
+ICoreWebView2Environment* make_environment(std::wstring browser_version, std::wstring folder, Json options) {
+    return new Environment(std::move(browser_version), std::move(folder), std::move(options));
+}
+
+std::optional<HRESULT> refuse_environment(const std::wstring& folder, const Json& options) {
+    if (!runtime().one_environment_per_folder) return std::nullopt;
+    for (const auto& live : live_environments())
+        if (live.folder == folder && live.options != options) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    return std::nullopt;
 }
 
 HWND parent_window() {
     return runtime().parent;
+}
+
+std::vector<HWND> other_parent_windows() {
+    std::vector<HWND> parents;
+    for (const auto& other : other_controllers()) parents.push_back(other->parent());
+    return parents;
 }
 
 void raise_request(PageRequest request, bool discard_body, unsigned settle_ms, std::function<void(bool)> raised,
@@ -1597,7 +1728,12 @@ void raise_process_failed(int kind) {
     controller->webview()->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
     if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) return;
     // The browser process is gone, and every object of it is dead: the host needs a new
-    // environment and controller, and may make them.
+    // environment and controller, and may make them. Every web view of the process hears of it.
+    for (auto& other : std::exchange(other_controllers(), {})) {
+        other->webview()->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+        other->browser_exited();
+    }
+    live_environments().clear();
     controller->browser_exited();
     controller.reset();
     ++runtime().browser_exits;
@@ -1652,6 +1788,9 @@ Json describe() {
     out["network"] = rt.network;
     out["browser_exits"] = rt.browser_exits;
     out["environment_requests"] = rt.environment_requests;
+    out["environments_made"] = rt.environments_made;
+    out["environments_refused"] = rt.environments_refused;
+    out["controllers"] = rt.controllers;
     out["user_agent"] = rt.user_agent.empty() ? Json(nullptr) : Json(rt.user_agent);
     out["filters"] = Json::array();
     for (std::size_t i = 0; i < rt.filters.size(); ++i) {

@@ -119,6 +119,13 @@ std::vector<HRESULT>& failing_creations() {
     return *plan;
 }
 
+// Whether the variable `name` holds exactly `value`.
+bool variable_is(const wchar_t* name, std::wstring_view value) {
+    wchar_t text[16] = {};
+    DWORD length = GetEnvironmentVariableW(name, text, DWORD(std::size(text)));
+    return length > 0 && length < std::size(text) && std::wstring_view(text, length) == value;
+}
+
 // The parts of a page's POST that the runtime does not show: VORNEX_TEST_RUNTIME_HIDES.
 void read_hidden_parts(Runtime& rt) {
     wchar_t text[64] = {};
@@ -349,9 +356,24 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
             return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
         if (attributes == INVALID_FILE_ATTRIBUTES) return E_ACCESSDENIED;
     }
+    // What makes two environments of one folder the same to the runtime.
+    const Json compared{{"browser_arguments", creation.value("browser_arguments", Json())},
+                        {"language", creation.value("language", Json())},
+                        {"target_version", creation.value("target_version", Json())},
+                        {"single_sign_on", creation.value("single_sign_on", Json())}};
+    std::wstring folder = user_data_folder ? user_data_folder : L"";
+    if (!folder.empty()) CharLowerBuffW(folder.data(), DWORD(folder.size()));
     rt.creation = std::move(creation);
     ++rt.environment_requests;
+    rt.one_environment_per_folder = variable_is(L"VORNEX_TEST_RUNTIME_ONE_ENVIRONMENT", L"1");
+    rt.only_first_environment = variable_is(L"VORNEX_TEST_RUNTIME_ENVIRONMENT", L"1");
     auto kept_early = vornex::win32::ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
+    if (auto refused = refuse_environment(folder, compared)) {
+        ++rt.environments_refused;
+        start_control_channel();
+        post([kept_early, failure = *refused] { kept_early->Invoke(failure, nullptr); });
+        return S_OK;
+    }
     if (auto& plan = failing_creations(); !plan.empty()) {
         const HRESULT failure = plan.front();
         plan.erase(plan.begin());
@@ -366,7 +388,8 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     start_control_channel();
 
     auto kept = vornex::win32::ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
-    auto environment = vornex::win32::ComRef<ICoreWebView2Environment>::adopt(make_environment(own_version()));
+    auto environment =
+        vornex::win32::ComRef<ICoreWebView2Environment>::adopt(make_environment(own_version(), folder, compared));
     post([kept, environment] { kept->Invoke(S_OK, environment.get()); });
     return S_OK;
 }
