@@ -137,6 +137,8 @@ def tree_pss_kb(root):
     return total
 
 
+# A web process that outlives its program by a moment may still write into the profile while it
+# goes: what is left of a profile is not worth failing a run for.
 class Launcher:
     def __init__(self, display_env, board, config):
         self.env = display_env
@@ -153,7 +155,7 @@ class Launcher:
         process and its web processes 1.5 s later (kB)."""
         self.board.clear()
         self.config["startupOnly"] = True
-        with tempfile.TemporaryDirectory(prefix="vornex-bench-") as profile:
+        with tempfile.TemporaryDirectory(prefix="vornex-bench-", ignore_cleanup_errors=True) as profile:
             started = time.monotonic()
             process = self.start(name, program, profile)
             try:
@@ -172,7 +174,7 @@ class Launcher:
         self.config["startupOnly"] = False
         out = {name: {"small": [], "bare": [], "exact": [], "flight": [], "raw": [], "post": []} for name in programs}
         processes = {}
-        with tempfile.TemporaryDirectory(prefix="vornex-bench-") as profile:
+        with tempfile.TemporaryDirectory(prefix="vornex-bench-", ignore_cleanup_errors=True) as profile:
             try:
                 for name, program in programs.items():
                     processes[name] = self.start(name, program, f"{profile}/{name}")
