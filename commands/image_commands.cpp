@@ -1,6 +1,7 @@
 #include "commands/image_commands.hpp"
 
 #include "commands/image_arg.hpp"
+#include "support/arg_fields.hpp"
 #include "support/format.hpp"
 
 namespace vornex {
@@ -14,21 +15,31 @@ std::string no_decoder(std::string_view word) {
         word);
 }
 
+struct NewImageArgs {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+constexpr ArgFields new_image_args{arg::required("rgba", &NewImageArgs::rgba),
+                                   arg::required("width", &NewImageArgs::width),
+                                   arg::required("height", &NewImageArgs::height)};
+
+struct ImageRef {
+    ResourceId rid = 0;
+};
+constexpr ArgFields image_ref_args{arg::required("rid", &ImageRef::rid)};
+
 Reply new_image(const Invocation&, const Args& args, ResourceTable& table) {
-    auto rgba = args.required<std::vector<std::uint8_t>>("rgba");
-    if (!rgba) return fail(rgba.error());
-    auto width = args.required<std::uint32_t>("width");
-    if (!width) return fail(width.error());
-    auto height = args.required<std::uint32_t>("height");
-    if (!height) return fail(height.error());
-    auto id = table.add(std::make_shared<Image>(std::move(*rgba), *width, *height));
+    auto in = new_image_args.read(args);
+    if (!in) return fail(std::move(in.error()));
+    auto id = table.add(std::make_shared<Image>(std::move(in->rgba), in->width, in->height));
     return id ? ok(*id) : fail(id.error());
 }
 
 std::expected<std::shared_ptr<Image>, std::string> image_of(const Args& args, const ResourceTable& table) {
-    auto rid = args.required<ResourceId>("rid");
-    if (!rid) return std::unexpected(rid.error());
-    return table.get<Image>(*rid, ResourceKind::Image);
+    auto in = image_ref_args.read(args);
+    if (!in) return std::unexpected(std::move(in.error()));
+    return table.get<Image>(in->rid, ResourceKind::Image);
 }
 
 Reply rgba(const Invocation&, const Args& args, ResourceTable& table) {

@@ -1,20 +1,41 @@
 #include "commands/path_commands.hpp"
 
 #include "bridge/page_script.hpp"
+#include "support/arg_fields.hpp"
 #include "vornex/page_scripts.hpp"
 
 namespace vornex {
 namespace {
 
+struct ResolveDirectoryArgs {
+    BaseFolder directory = BaseFolder::Resources;
+    std::optional<std::string> path;
+};
+constexpr ArgFields resolve_directory_args{arg::required("directory", &ResolveDirectoryArgs::directory),
+                                           arg::optional("path", &ResolveDirectoryArgs::path)};
+
+struct PathArgs {
+    std::string path;
+};
+constexpr ArgFields path_args{arg::required("path", &PathArgs::path)};
+
+struct PathsArgs {
+    std::vector<std::string> paths;
+};
+constexpr ArgFields paths_args{arg::required("paths", &PathsArgs::paths)};
+
+struct BasenameArgs {
+    std::string path;
+    std::optional<std::string> ext;
+};
+constexpr ArgFields basename_args{arg::required("path", &BasenameArgs::path), arg::optional("ext", &BasenameArgs::ext)};
+
 Reply resolve_directory(const PathServices& services, Invocation& call) {
     const PathRules& rules = services.rules;
-    Args args = call.args();
-    auto directory = args.required<BaseFolder>("directory");
-    if (!directory) return fail(directory.error());
-    auto path = args.optional<std::string>("path");
-    if (!path) return fail(path.error());
+    auto in = resolve_directory_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
 
-    auto location = rules.location(*directory);
+    auto location = rules.location(in->directory);
     if (!location) return fail(std::string(unknown_path));
     auto folder = services.platform.system_folder(location->system_folder);
     if (!folder) return fail(std::string(unknown_path));
@@ -22,10 +43,10 @@ Reply resolve_directory(const PathServices& services, Invocation& call) {
     if (location->under_app_identifier) result = rules.push(result, services.app_identifier);
     if (!location->subfolder.empty()) result = rules.push(result, location->subfolder);
 
-    if (*path) {
+    if (in->path) {
         // A resource path is rebuilt so that it can never climb out of the resource folder.
         const std::string added =
-            *directory == BaseFolder::Resources ? rules.rebuild_resource_path(**path) : std::move(**path);
+            in->directory == BaseFolder::Resources ? rules.rebuild_resource_path(*in->path) : std::move(*in->path);
         result = rules.push(result, added);
     }
     return ok(rules.simplify(result));
@@ -33,25 +54,25 @@ Reply resolve_directory(const PathServices& services, Invocation& call) {
 
 Reply resolve(const PathServices& services, Invocation& call) {
     const PathRules& rules = services.rules;
-    auto paths = call.args().required<std::vector<std::string>>("paths");
-    if (!paths) return fail(paths.error());
+    auto in = paths_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
     auto current = services.platform.system_folder(SystemFolder::Current);
     if (!current) return fail(current_folder_unreadable(current.error()));
-    return ok(rules.resolve(*current, *paths));
+    return ok(rules.resolve(*current, in->paths));
 }
 
 Reply normalize(const PathServices& services, Invocation& call) {
     const PathRules& rules = services.rules;
-    auto path = call.args().required<std::string>("path");
-    if (!path) return fail(path.error());
-    return ok(rules.normalize(*path));
+    auto in = path_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
+    return ok(rules.normalize(in->path));
 }
 
 Reply join(const PathServices& services, Invocation& call) {
     const PathRules& rules = services.rules;
-    auto paths = call.args().required<std::vector<std::string>>("paths");
-    if (!paths) return fail(paths.error());
-    return ok(rules.join(*paths));
+    auto in = paths_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
+    return ok(rules.join(in->paths));
 }
 
 Reply from_text(std::expected<std::string, std::string> text) {
@@ -61,33 +82,30 @@ Reply from_text(std::expected<std::string, std::string> text) {
 
 Reply dirname(const PathServices& services, Invocation& call) {
     const PathRules& rules = services.rules;
-    auto path = call.args().required<std::string>("path");
-    if (!path) return fail(path.error());
-    return from_text(rules.dirname(*path));
+    auto in = path_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
+    return from_text(rules.dirname(in->path));
 }
 
 Reply extname(const PathServices& services, Invocation& call) {
     const PathRules& rules = services.rules;
-    auto path = call.args().required<std::string>("path");
-    if (!path) return fail(path.error());
-    return from_text(rules.extname(*path));
+    auto in = path_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
+    return from_text(rules.extname(in->path));
 }
 
 Reply basename(const PathServices& services, Invocation& call) {
     const PathRules& rules = services.rules;
-    Args args = call.args();
-    auto path = args.required<std::string>("path");
-    if (!path) return fail(path.error());
-    auto ext = args.optional<std::string>("ext");
-    if (!ext) return fail(ext.error());
-    return from_text(rules.basename(*path, *ext ? std::optional<std::string_view>(**ext) : std::nullopt));
+    auto in = basename_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
+    return from_text(rules.basename(in->path, in->ext ? std::optional<std::string_view>(*in->ext) : std::nullopt));
 }
 
 Reply is_absolute(const PathServices& services, Invocation& call) {
     const PathRules& rules = services.rules;
-    auto path = call.args().required<std::string>("path");
-    if (!path) return fail(path.error());
-    return ok(rules.is_absolute(*path));
+    auto in = path_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
+    return ok(rules.is_absolute(in->path));
 }
 
 }  // namespace

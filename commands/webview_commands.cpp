@@ -1,9 +1,16 @@
 #include "commands/webview_commands.hpp"
 
 #include "platform/main_thread.hpp"
+#include "support/arg_fields.hpp"
 
 namespace vornex {
 namespace {
+
+// "label" names the web view a command acts on; the caller's when absent or empty.
+struct TargetArgs {
+    std::optional<std::string> label;
+};
+constexpr ArgFields target_args{arg::optional("label", &TargetArgs::label)};
 
 template <class Query>
 Reply query_webview(const WebviewServices& services, const Invocation& call, Query query) {
@@ -36,10 +43,10 @@ Json to_json(const WebviewEntry& entry) {
 }
 
 std::expected<std::string, std::string> target_webview(const WindowRegistry& windows, const Invocation& call) {
-    auto label = call.args().optional<std::string>("label");
-    if (!label) return std::unexpected(label.error());
-    if (!*label || (*label)->empty()) return call.webview_label;
-    return windows.find_webview(**label);
+    auto in = target_args.read(call.args());
+    if (!in) return std::unexpected(std::move(in.error()));
+    if (!in->label || in->label->empty()) return call.webview_label;
+    return windows.find_webview(*in->label);
 }
 
 CommandNamespace webview_namespace(WebviewServices services) {

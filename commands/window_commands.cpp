@@ -3,10 +3,23 @@
 #include <utility>
 
 #include "platform/main_thread.hpp"
+#include "support/arg_fields.hpp"
 #include "vornex/page_scripts.hpp"
 
 namespace vornex {
 namespace {
+
+// "label" names the window a command acts on; the caller's when absent or empty.
+struct TargetArgs {
+    std::optional<std::string> label;
+};
+constexpr ArgFields target_args{arg::optional("label", &TargetArgs::label)};
+
+struct PointArgs {
+    double x = 0;
+    double y = 0;
+};
+constexpr ArgFields point_args{arg::required("x", &PointArgs::x), arg::required("y", &PointArgs::y)};
 
 Json answer_json(double value) {
     return value;
@@ -52,15 +65,12 @@ Reply query_window(const WindowServices& services, const Invocation& call, Query
 Reply monitor_from_point(const WindowServices& services, Invocation& call) {
     auto label = target_window(services.windows, call);
     if (!label) return fail(label.error());
-    Args args = call.args();
-    auto x = args.required<double>("x");
-    if (!x) return fail(x.error());
-    auto y = args.required<double>("y");
-    if (!y) return fail(y.error());
+    auto point = point_args.read(call.args());
+    if (!point) return fail(std::move(point.error()));
     auto monitors =
         call_on_main(services.platform, [&platform = services.platform] { return platform.available_monitors(); });
     if (!monitors) return fail(monitors.error());
-    return ok(answer_json(monitor_containing(*monitors, *x, *y)));
+    return ok(answer_json(monitor_containing(*monitors, point->x, point->y)));
 }
 
 // Three separate questions to the main thread; the first failure ends the call.
@@ -94,10 +104,10 @@ Command ask(const WindowServices& services, std::string_view word, auto query) {
 }  // namespace
 
 std::expected<std::string, std::string> target_window(const WindowRegistry& windows, const Invocation& call) {
-    auto label = call.args().optional<std::string>("label");
-    if (!label) return std::unexpected(label.error());
-    if (!*label || (*label)->empty()) return call.window_label;
-    return windows.find_window(**label);
+    auto in = target_args.read(call.args());
+    if (!in) return std::unexpected(std::move(in.error()));
+    if (!in->label || in->label->empty()) return call.window_label;
+    return windows.find_window(*in->label);
 }
 
 std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& monitors, double x, double y) {

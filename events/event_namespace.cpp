@@ -4,6 +4,7 @@
 #include "events/emit.hpp"
 #include "events/listen_target.hpp"
 #include "events/listener_registry.hpp"
+#include "support/arg_fields.hpp"
 #include "support/format.hpp"
 #include "support/limits.hpp"
 #include "vornex/page_scripts.hpp"
@@ -16,14 +17,35 @@ std::string too_many_listeners() {
                        limits::listeners_per_webview);
 }
 
+struct ListenArgs {
+    EventName event;
+    ListenTarget target;
+    std::uint32_t handler = 0;  // the page's callback id
+};
+constexpr ArgFields listen_args{arg::required("event", &ListenArgs::event),
+                                arg::required("target", &ListenArgs::target),
+                                arg::required("handler", &ListenArgs::handler)};
+
+struct UnlistenArgs {
+    EventName event;
+    std::uint32_t event_id = 0;
+};
+constexpr ArgFields unlisten_args{arg::required("event", &UnlistenArgs::event),
+                                  arg::required("eventId", &UnlistenArgs::event_id)};
+
+// `emit` reaches every listener; `emit_to` names its target first.
+struct EmitArgs {
+    ListenTarget target;  // `Any` for `emit`
+    EventName event;
+    Json payload = nullptr;
+};
+constexpr ArgFields emit_args{arg::required("event", &EmitArgs::event), arg::defaulted("payload", &EmitArgs::payload)};
+constexpr ArgFields emit_to_args{arg::required("target", &EmitArgs::target), arg::required("event", &EmitArgs::event),
+                                 arg::defaulted("payload", &EmitArgs::payload)};
+
 Reply listen(const EventServices& services, Invocation& call) {
-    auto args = call.args();
-    auto event = args.required<EventName>("event");
-    if (!event) return fail(event.error());
-    auto target = args.required<ListenTarget>("target");
-    if (!target) return fail(target.error());
-    auto handler = args.required<std::uint32_t>("handler");
-    if (!handler) return fail(handler.error());
+    auto in = listen_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
 
     auto& registry = services.listeners;
     if (registry.count(call.webview_label) >= limits::listeners_per_webview) return fail(too_many_listeners());
@@ -31,39 +53,26 @@ Reply listen(const EventServices& services, Invocation& call) {
     // The page learns of the listener before the registry does, so no emission can reach the page
     // before its record exists.
     auto handed = hand_script(services.platform, services.windows, page_of(call),
-                              listen_script(event->text, *target, *handler, id));
+                              listen_script(in->event.text, in->target, in->handler, id));
     if (!handed) return fail(runtime_error(handed.error()));
-    registry.add(call.webview_label, event->text, {id, std::move(*target), call.document_token});
+    registry.add(call.webview_label, in->event.text, {id, std::move(in->target), call.document_token});
     return ok(id);
 }
 
 Reply unlisten(const EventServices& services, Invocation& call) {
-    auto args = call.args();
-    auto event = args.required<EventName>("event");
-    if (!event) return fail(event.error());
-    auto id = args.required<std::uint32_t>("eventId");
-    if (!id) return fail(id.error());
-    services.listeners.remove(call.webview_label, event->text, *id);
+    auto in = unlisten_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
+    services.listeners.remove(call.webview_label, in->event.text, in->event_id);
     return ok(nullptr);
 }
 
 Reply emit(const EventServices& services, Invocation& call, bool targeted) {
-    auto args = call.args();
-    std::optional<ListenTarget> target;
-    if (targeted) {
-        auto read = args.required<ListenTarget>("target");
-        if (!read) return fail(read.error());
-        target = std::move(*read);
-    }
-    auto event = args.required<EventName>("event");
-    if (!event) return fail(event.error());
-    auto payload = args.optional<Json>("payload");
-    if (!payload) return fail(payload.error());
+    auto in = targeted ? emit_to_args.read(call.args()) : emit_args.read(call.args());
+    if (!in) return fail(std::move(in.error()));
 
-    const Json value = payload->value_or(nullptr);
     std::optional<EventFilter> filter;
-    if (target && target->kind != ListenTarget::Kind::Any) filter = EventFilter::aimed_at(std::move(*target));
-    emit_event(services.listeners, services.windows.webview_labels(), services.platform, event->text, value,
+    if (in->target.kind != ListenTarget::Kind::Any) filter = EventFilter::aimed_at(std::move(in->target));
+    emit_event(services.listeners, services.windows.webview_labels(), services.platform, in->event.text, in->payload,
                filter ? &*filter : nullptr);
     return ok(nullptr);
 }

@@ -1,12 +1,12 @@
 #pragma once
 // Argument reading for command handlers. Every "invalid args" message is produced here:
 //
-//     auto path = args.required<std::string>("path");
-//     if (!path) return fail(path.error());
+//     auto path = args.required<std::string>("path");  // the value, or that text
 //
-// A handler reads members of the call's JSON body by exact key. A type that can be read from JSON
-// specialises `ArgReader<T>` with `static std::expected<T, std::string> read(const Json&)`, whose
-// error is the reason text; `Args` wraps it with the key and the command word.
+// A command reads all of its arguments at once through `ArgFields` (support/arg_fields.hpp), which
+// stands on these. Members of the call's JSON body are read by exact key. A type that can be read
+// from JSON specialises `ArgReader<T>` with `static std::expected<T, std::string> read(const Json&)`,
+// whose error is the reason text; `Args` wraps it with the key and the command word.
 #include <cstdint>
 #include <expected>
 #include <optional>

@@ -6,6 +6,7 @@
 #include "commands/menu/default_menu.hpp"
 #include "commands/menu/menu_replies.hpp"
 #include "platform/main_thread.hpp"
+#include "support/arg_fields.hpp"
 
 namespace vornex {
 namespace {
@@ -21,33 +22,33 @@ constexpr std::initializer_list<MenuKind> switchable = {MenuKind::Item, MenuKind
 constexpr std::initializer_list<MenuKind> with_shortcut = {MenuKind::Item, MenuKind::Check, MenuKind::Icon};
 constexpr std::initializer_list<MenuKind> with_icon = {MenuKind::Icon};
 
-// "rid" and "kind": the entry a command works on. Every command reads all of its arguments
-// before it looks anything up, so a malformed call is an argument error whatever the table holds.
+// Every command reads all of its arguments before it looks anything up, so a malformed call is an
+// argument error whatever the table holds. A command that works on an entry names it first, by
+// "rid" and "kind", in the members `rid` and `kind` of its argument struct.
+template <class S, class... More>
+constexpr auto entry_first(More... more) {
+    return ArgFields{arg::required("rid", &S::rid), arg::required("kind", &S::kind), more...};
+}
+
 struct Target {
     ResourceId rid = 0;
     MenuKind kind = MenuKind::Menu;
 };
-
-std::expected<Target, std::string> read_target(const MenuCall& mc) {
-    auto rid = mc.args.required<ResourceId>("rid");
-    if (!rid) return std::unexpected(rid.error());
-    auto kind = mc.args.required<MenuKind>("kind");
-    if (!kind) return std::unexpected(kind.error());
-    return Target{*rid, *kind};
-}
+constexpr auto target_args = entry_first<Target>();
 
 // The entry, when the command serves its kind.
-NodeResult resolve(const MenuCall& mc, const Target& target, std::initializer_list<MenuKind> served) {
-    if (std::ranges::find(served, target.kind) == served.end())
+template <class S>
+NodeResult resolve(const MenuCall& mc, const S& in, std::initializer_list<MenuKind> served) {
+    if (std::ranges::find(served, in.kind) == served.end())
         return std::unexpected(std::string(menu_replies::unexpected_kind));
-    return mc.table->get<MenuNode>(target.rid, resource_kind_of(target.kind));
+    return mc.table->get<MenuNode>(in.rid, resource_kind_of(in.kind));
 }
 
 // Commands that take no further argument.
 NodeResult target(MenuCall& mc, std::initializer_list<MenuKind> served) {
-    auto ref = read_target(mc);
-    if (!ref) return std::unexpected(ref.error());
-    return resolve(mc, *ref, served);
+    auto in = target_args.read(mc.args);
+    if (!in) return std::unexpected(std::move(in.error()));
+    return resolve(mc, *in, served);
 }
 
 Reply changed(MenuCall& mc, const std::shared_ptr<MenuNode>& node) {
@@ -55,19 +56,23 @@ Reply changed(MenuCall& mc, const std::shared_ptr<MenuNode>& node) {
     return ok(nullptr);
 }
 
+struct NewArgs {
+    MenuKind kind = MenuKind::Menu;
+    NewOptions options;
+    ChannelArg handler;
+};
+constexpr ArgFields new_args{arg::required("kind", &NewArgs::kind), arg::defaulted("options", &NewArgs::options),
+                             arg::required("handler", &NewArgs::handler)};
+
 Reply new_object(MenuCall& mc) {
-    auto kind = mc.args.required<MenuKind>("kind");
-    if (!kind) return fail(kind.error());
-    auto options = mc.args.optional<NewOptions>("options");
-    if (!options) return fail(options.error());
-    auto handler = mc.args.required<ChannelArg>("handler");
-    if (!handler) return fail(handler.error());
+    auto in = new_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
 
     MenuBuilder builder(*mc.table);
-    auto node = builder.build_new(*kind, options->value_or(NewOptions{}));
+    auto node = builder.build_new(in->kind, in->options);
     if (!node) return fail(node.error());
     mc.menus.register_handlers(page_of(mc.call), builder.take_handlers());
-    mc.menus.register_handler(page_of(mc.call), *node, *handler);
+    mc.menus.register_handler(page_of(mc.call), *node, in->handler);
     return menu::file_menu(*mc.table, *node);
 }
 
@@ -75,37 +80,45 @@ Reply create_default(MenuCall& mc) {
     return menu::file_menu(*mc.table, build_default_menu(mc.menus.services().package));
 }
 
+struct GetArgs {
+    ResourceId rid = 0;
+    MenuKind kind = MenuKind::Menu;
+    std::string id;
+};
+constexpr auto get_args = entry_first<GetArgs>(arg::required("id", &GetArgs::id));
+
 Reply get(MenuCall& mc) {
-    auto ref = read_target(mc);
-    if (!ref) return fail(ref.error());
-    auto id = mc.args.required<std::string>("id");
-    if (!id) return fail(id.error());
-    auto menu = resolve(mc, *ref, menus_only);
+    auto in = get_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    auto menu = resolve(mc, *in, menus_only);
     if (!menu) return fail(menu.error());
-    auto child = (*menu)->find_child(*id);
+    auto child = (*menu)->find_child(in->id);
     return child ? menu::file_item(*mc.table, child) : ok(nullptr);
 }
 
 enum class Placement { End, Front, At };
 
+struct AddArgs {
+    ResourceId rid = 0;
+    MenuKind kind = MenuKind::Menu;
+    std::vector<MenuElement> items;
+    std::uint32_t position = 0;  // Placement::At only
+};
+constexpr auto add_args = entry_first<AddArgs>(arg::required("items", &AddArgs::items));
+constexpr auto insert_args =
+    entry_first<AddArgs>(arg::required("items", &AddArgs::items), arg::required("position", &AddArgs::position));
+
 // Builds and adds each element in turn; what was added before a failing element stays.
 Reply add_items(MenuCall& mc, Placement placement) {
-    auto ref = read_target(mc);
-    if (!ref) return fail(ref.error());
-    auto items = mc.args.required<std::vector<MenuElement>>("items");
-    if (!items) return fail(items.error());
-    std::size_t position = 0;
-    if (placement == Placement::At) {
-        auto at = mc.args.required<std::uint32_t>("position");
-        if (!at) return fail(at.error());
-        position = *at;
-    }
-    auto menu = resolve(mc, *ref, menus_only);
+    auto in = placement == Placement::At ? insert_args.read(mc.args) : add_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    std::size_t position = in->position;
+    auto menu = resolve(mc, *in, menus_only);
     if (!menu) return fail(menu.error());
 
     Reply reply = ok(nullptr);
     bool added_any = false;
-    for (const auto& element : *items) {
+    for (const auto& element : in->items) {
         MenuBuilder builder(*mc.table);
         auto item = builder.build(element);
         if (!item) {
@@ -126,28 +139,38 @@ Reply add_items(MenuCall& mc, Placement placement) {
     return reply;
 }
 
+struct RemoveArgs {
+    ResourceId rid = 0;
+    MenuKind kind = MenuKind::Menu;
+    ExistingItemRef item;
+};
+constexpr auto remove_args = entry_first<RemoveArgs>(arg::required("item", &RemoveArgs::item));
+
 Reply remove(MenuCall& mc) {
-    auto ref = read_target(mc);
-    if (!ref) return fail(ref.error());
-    auto item_ref = mc.args.required<ExistingItemRef>("item");
-    if (!item_ref) return fail(item_ref.error());
-    auto menu = resolve(mc, *ref, menus_only);
+    auto in = remove_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    auto menu = resolve(mc, *in, menus_only);
     if (!menu) return fail(menu.error());
-    if (item_ref->kind == MenuKind::Menu) return fail(std::string(menu_replies::unexpected_kind));
-    auto item = mc.table->get<MenuNode>(item_ref->rid, resource_kind_of(item_ref->kind));
+    if (in->item.kind == MenuKind::Menu) return fail(std::string(menu_replies::unexpected_kind));
+    auto item = mc.table->get<MenuNode>(in->item.rid, resource_kind_of(in->item.kind));
     if (!item) return fail(item.error());
     if (!(*menu)->remove(**item)) return fail(menu_error("the item is not in this menu"));
     return changed(mc, *menu);
 }
 
+struct RemoveAtArgs {
+    ResourceId rid = 0;
+    MenuKind kind = MenuKind::Menu;
+    std::uint32_t position = 0;
+};
+constexpr auto remove_at_args = entry_first<RemoveAtArgs>(arg::required("position", &RemoveAtArgs::position));
+
 Reply remove_at(MenuCall& mc) {
-    auto ref = read_target(mc);
-    if (!ref) return fail(ref.error());
-    auto position = mc.args.required<std::uint32_t>("position");
-    if (!position) return fail(position.error());
-    auto menu = resolve(mc, *ref, menus_only);
+    auto in = remove_at_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    auto menu = resolve(mc, *in, menus_only);
     if (!menu) return fail(menu.error());
-    auto removed = (*menu)->remove_at(*position);
+    auto removed = (*menu)->remove_at(in->position);
     if (!removed) return ok(nullptr);
     mc.menus.notify_changed(*menu);
     return menu::file_item(*mc.table, removed);
@@ -179,14 +202,19 @@ Reply text(MenuCall& mc) {
     return ok((*node)->text());
 }
 
+struct SetTextArgs {
+    ResourceId rid = 0;
+    MenuKind kind = MenuKind::Menu;
+    std::string text;
+};
+constexpr auto set_text_args = entry_first<SetTextArgs>(arg::required("text", &SetTextArgs::text));
+
 Reply set_text(MenuCall& mc) {
-    auto ref = read_target(mc);
-    if (!ref) return fail(ref.error());
-    auto text = mc.args.required<std::string>("text");
-    if (!text) return fail(text.error());
-    auto shown = MenuBuilder::label(std::move(*text));
+    auto in = set_text_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    auto shown = MenuBuilder::label(std::move(in->text));
     if (!shown) return fail(shown.error());
-    auto node = resolve(mc, *ref, labelled);
+    auto node = resolve(mc, *in, labelled);
     if (!node) return fail(node.error());
     (*node)->set_text(std::move(*shown));
     return changed(mc, *node);
@@ -198,40 +226,56 @@ Reply is_enabled(MenuCall& mc) {
     return ok((*node)->enabled());
 }
 
+struct SetEnabledArgs {
+    ResourceId rid = 0;
+    MenuKind kind = MenuKind::Menu;
+    bool enabled = false;
+};
+constexpr auto set_enabled_args = entry_first<SetEnabledArgs>(arg::required("enabled", &SetEnabledArgs::enabled));
+
 Reply set_enabled(MenuCall& mc) {
-    auto ref = read_target(mc);
-    if (!ref) return fail(ref.error());
-    auto enabled = mc.args.required<bool>("enabled");
-    if (!enabled) return fail(enabled.error());
-    auto node = resolve(mc, *ref, switchable);
+    auto in = set_enabled_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    auto node = resolve(mc, *in, switchable);
     if (!node) return fail(node.error());
-    (*node)->set_enabled(*enabled);
+    (*node)->set_enabled(in->enabled);
     return changed(mc, *node);
 }
 
+struct SetAcceleratorArgs {
+    ResourceId rid = 0;
+    MenuKind kind = MenuKind::Menu;
+    std::optional<std::string> accelerator;
+};
+constexpr auto set_accelerator_args =
+    entry_first<SetAcceleratorArgs>(arg::optional("accelerator", &SetAcceleratorArgs::accelerator));
+
 Reply set_accelerator(MenuCall& mc) {
-    auto ref = read_target(mc);
-    if (!ref) return fail(ref.error());
-    auto text = mc.args.optional<std::string>("accelerator");
-    if (!text) return fail(text.error());
-    auto node = resolve(mc, *ref, with_shortcut);
+    auto in = set_accelerator_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    auto node = resolve(mc, *in, with_shortcut);
     if (!node) return fail(node.error());
-    auto accelerator = MenuBuilder::accelerator(*text);
+    auto accelerator = MenuBuilder::accelerator(in->accelerator);
     if (!accelerator) return fail(accelerator.error());
     (*node)->set_accelerator(*accelerator);
     return changed(mc, *node);
 }
 
+struct SetIconArgs {
+    ResourceId rid = 0;
+    MenuKind kind = MenuKind::Menu;
+    std::optional<IconArg> icon;
+};
+constexpr auto set_icon_args = entry_first<SetIconArgs>(arg::optional("icon", &SetIconArgs::icon));
+
 Reply set_icon(MenuCall& mc) {
-    auto ref = read_target(mc);
-    if (!ref) return fail(ref.error());
-    auto icon = mc.args.optional<IconArg>("icon");
-    if (!icon) return fail(icon.error());
-    auto node = resolve(mc, *ref, with_icon);
+    auto in = set_icon_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    auto node = resolve(mc, *in, with_icon);
     if (!node) return fail(node.error());
     std::optional<MenuIcon> picture;
-    if (*icon) {
-        auto resolved = MenuBuilder(*mc.table).icon(**icon);
+    if (in->icon) {
+        auto resolved = MenuBuilder(*mc.table).icon(*in->icon);
         if (!resolved) return fail(resolved.error());
         picture = std::move(*resolved);
     }
@@ -239,29 +283,40 @@ Reply set_icon(MenuCall& mc) {
     return changed(mc, *node);
 }
 
+// Check items and the macOS roles name their entry by "rid" alone.
+struct RidArgs {
+    ResourceId rid = 0;
+};
+constexpr ArgFields rid_args{arg::required("rid", &RidArgs::rid)};
+
+struct SetCheckedArgs {
+    ResourceId rid = 0;
+    bool checked = false;
+};
+constexpr ArgFields set_checked_args{arg::required("rid", &SetCheckedArgs::rid),
+                                     arg::required("checked", &SetCheckedArgs::checked)};
+
 Reply is_checked(MenuCall& mc) {
-    auto rid = mc.args.required<ResourceId>("rid");
-    if (!rid) return fail(rid.error());
-    auto node = mc.table->get<MenuNode>(*rid, ResourceKind::Check);
+    auto in = rid_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    auto node = mc.table->get<MenuNode>(in->rid, ResourceKind::Check);
     if (!node) return fail(node.error());
     return ok((*node)->checked());
 }
 
 Reply set_checked(MenuCall& mc) {
-    auto rid = mc.args.required<ResourceId>("rid");
-    if (!rid) return fail(rid.error());
-    auto checked = mc.args.required<bool>("checked");
-    if (!checked) return fail(checked.error());
-    auto node = mc.table->get<MenuNode>(*rid, ResourceKind::Check);
+    auto in = set_checked_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    auto node = mc.table->get<MenuNode>(in->rid, ResourceKind::Check);
     if (!node) return fail(node.error());
-    (*node)->set_checked(*checked);
+    (*node)->set_checked(in->checked);
     return changed(mc, *node);
 }
 
 // The macOS application-menu roles mean nothing on this platform; only the id is checked.
 Reply macos_role(MenuCall& mc) {
-    auto rid = mc.args.required<ResourceId>("rid");
-    if (!rid) return fail(rid.error());
+    auto in = rid_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
     return ok(nullptr);
 }
 

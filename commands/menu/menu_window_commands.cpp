@@ -9,6 +9,7 @@
 #include "commands/menu/menu_namespace.hpp"
 #include "commands/menu/menu_replies.hpp"
 #include "platform/main_thread.hpp"
+#include "support/arg_fields.hpp"
 #include "support/limits.hpp"
 
 namespace vornex {
@@ -84,38 +85,55 @@ Reply previous_menu(const MenuCall& mc, const std::expected<std::shared_ptr<Menu
     return *previous ? menu::file_menu(*mc.table, *previous) : ok(nullptr);
 }
 
+// "window" is the label of the window to act in; the caller's when absent.
+struct PopupArgs {
+    ResourceId rid = 0;
+    MenuKind kind = MenuKind::Menu;
+    std::optional<std::string> window;
+    std::optional<MenuPosition> at;
+};
+constexpr ArgFields popup_args{arg::required("rid", &PopupArgs::rid), arg::required("kind", &PopupArgs::kind),
+                               arg::optional("window", &PopupArgs::window), arg::optional("at", &PopupArgs::at)};
+
+struct WindowMenuArgs {
+    ResourceId rid = 0;
+    std::optional<std::string> window;
+};
+constexpr ArgFields window_menu_args{arg::required("rid", &WindowMenuArgs::rid),
+                                     arg::optional("window", &WindowMenuArgs::window)};
+
+struct AppMenuArgs {
+    ResourceId rid = 0;
+};
+constexpr ArgFields app_menu_args{arg::required("rid", &AppMenuArgs::rid)};
+
 }  // namespace
 
 namespace menu {
 
 // Every argument is read before the window is looked for.
 Reply popup(MenuCall& mc) {
-    auto rid = mc.args.required<ResourceId>("rid");
-    if (!rid) return fail(rid.error());
-    auto kind = mc.args.required<MenuKind>("kind");
-    if (!kind) return fail(kind.error());
-    auto label = mc.args.optional<std::string>("window");
-    if (!label) return fail(label.error());
-    auto at = mc.args.optional<MenuPosition>("at");
-    if (!at) return fail(at.error());
+    auto in = popup_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
 
-    auto window = chosen_window(mc, *label);
+    auto window = chosen_window(mc, in->window);
     if (!window) return ok(nullptr);
-    if (*kind != MenuKind::Menu && *kind != MenuKind::Submenu) return fail(std::string(menu_replies::unexpected_kind));
-    auto menu = mc.table->get<MenuNode>(*rid, resource_kind_of(*kind));
+    if (in->kind != MenuKind::Menu && in->kind != MenuKind::Submenu)
+        return fail(std::string(menu_replies::unexpected_kind));
+    auto menu = mc.table->get<MenuNode>(in->rid, resource_kind_of(in->kind));
     if (!menu) return fail(menu.error());
     if (auto fits = fits_on_screen(**menu); !fits) return fail(fits.error());
     Platform& platform = mc.menus.services().platform;
     auto shown = call_on_main(platform, [&]() -> WindowResult<void> {
         std::optional<PixelPoint> point;
-        if (*at) {
+        if (const auto& at = in->at) {
             double scale = 1.0;
-            if ((*at)->logical) {
+            if (at->logical) {
                 auto factor = platform.scale_factor(*window);
                 if (!factor) return std::unexpected(factor.error());
                 scale = *factor;
             }
-            point = PixelPoint{to_pixel((*at)->x * scale), to_pixel((*at)->y * scale)};
+            point = PixelPoint{to_pixel(at->x * scale), to_pixel(at->y * scale)};
         }
         return platform.popup_menu(*window, *menu, point);
     });
@@ -123,14 +141,12 @@ Reply popup(MenuCall& mc) {
 }
 
 Reply set_as_window_menu(MenuCall& mc) {
-    auto rid = mc.args.required<ResourceId>("rid");
-    if (!rid) return fail(rid.error());
-    auto label = mc.args.optional<std::string>("window");
-    if (!label) return fail(label.error());
+    auto in = window_menu_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
 
-    auto window = chosen_window(mc, *label);
+    auto window = chosen_window(mc, in->window);
     if (!window) return ok(nullptr);
-    auto menu = mc.table->get<MenuNode>(*rid, ResourceKind::Menu);
+    auto menu = mc.table->get<MenuNode>(in->rid, ResourceKind::Menu);
     if (!menu) return fail(menu.error());
     if (auto fits = fits_on_screen(**menu); !fits) return fail(fits.error());
     Platform& platform = mc.menus.services().platform;
@@ -138,9 +154,9 @@ Reply set_as_window_menu(MenuCall& mc) {
 }
 
 Reply set_as_app_menu(MenuCall& mc) {
-    auto rid = mc.args.required<ResourceId>("rid");
-    if (!rid) return fail(rid.error());
-    auto menu = mc.table->get<MenuNode>(*rid, ResourceKind::Menu);
+    auto in = app_menu_args.read(mc.args);
+    if (!in) return fail(std::move(in.error()));
+    auto menu = mc.table->get<MenuNode>(in->rid, ResourceKind::Menu);
     if (!menu) return fail(menu.error());
     if (auto fits = fits_on_screen(**menu); !fits) return fail(fits.error());
     Platform& platform = mc.menus.services().platform;
