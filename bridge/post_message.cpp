@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "bridge/channel.hpp"
 #include "bridge/json_text.hpp"
@@ -19,6 +20,21 @@ namespace {
 
 // A page whose URL the web view could not report is judged as having no origin of its own.
 constexpr std::string_view unknown_document_url = "about:blank";
+
+// A page posts all its calls from one document URL: the last one read on this thread is kept,
+// and one that does not parse is judged as having no origin of its own.
+const url::Url& document_url_of(std::string_view text) {
+    struct LastUrl {
+        std::string text;
+        url::Url parsed;
+    };
+    thread_local std::optional<LastUrl> last;
+    if (!last || last->text != text) {
+        auto parsed = url::parse(text);
+        last = LastUrl{std::string(text), parsed ? std::move(*parsed) : *url::parse(unknown_document_url)};
+    }
+    return last->parsed;
+}
 
 std::string missing_field(std::string_view name) {
     return fmt::format("missing field `{}`", name);
@@ -162,8 +178,7 @@ void serve_post_message(const Router& router, Platform& platform, ChannelDataQue
         return;
     }
     const auto page = current_page(windows, webview, message->request.document_token);
-    auto sender = url::parse(document_url);
-    message->request.page_url = sender ? std::move(*sender) : *url::parse(unknown_document_url);
+    message->request.page_url = document_url_of(document_url);
 
     auto shared = std::make_shared<PostMessage>();
     shared->request.command = message->request.command;

@@ -26,7 +26,12 @@ class HttpHeaders {
 public:
     using Entry = std::pair<std::string, std::string>;
 
-    void add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
+    // A list starts with room for a few headers: growing one entry at a time from none cost a
+    // call's request more than all its header checks.
+    void add(std::string name, std::string value) {
+        if (entries_.capacity() == 0) entries_.reserve(first_capacity);
+        entries_.emplace_back(std::move(name), std::move(value));
+    }
     void reserve(std::size_t count) { entries_.reserve(count); }
     // Replaces every header of that name with one.
     void set(std::string_view name, std::string value) {
@@ -43,6 +48,7 @@ public:
     bool operator==(const HttpHeaders&) const = default;
 
 private:
+    static constexpr std::size_t first_capacity = 8;
     std::vector<Entry> entries_;
 };
 

@@ -58,8 +58,12 @@ void read_body(WebKitURISchemeRequest* request, SchemeRequest& into) {
     }
 }
 
+// A call's request holds about a dozen headers (the page's, the engine's and the bridge's five).
+constexpr std::size_t usual_request_headers = 16;
+
 HttpHeaders read_headers(WebKitURISchemeRequest* request) {
     HttpHeaders headers;
+    headers.reserve(usual_request_headers);
     if (SoupMessageHeaders* soup = webkit_uri_scheme_request_get_http_headers(request)) {
         soup_message_headers_foreach(
             soup,

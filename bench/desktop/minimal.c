@@ -1,7 +1,9 @@
 /* The baseline of the desktop benchmarks: the least a WebKitGTK program does to show a page and
  * answer it. One 1280x800 window, one web view on the URL given as argument, and an `ipc` URI
  * scheme whose handler answers at once: "/raw?bytes=N" with N bytes made for the request, any
- * other path with a short JSON text. */
+ * other path with a short JSON text; and an `ipc` script message handler that answers each message
+ * (the decimal id of a call) by evaluating `window.benchReply(id, "1.0.0")` in the page: the least
+ * a post-message round trip costs. */
 #include <gtk/gtk.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,6 +43,18 @@ static void on_ipc(WebKitURISchemeRequest* request, gpointer unused) {
     g_bytes_unref(body);
 }
 
+static void on_message(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer data) {
+    (void)content;
+    WebKitWebView* view = WEBKIT_WEB_VIEW(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    gchar* script = g_strdup_printf("window.benchReply(%lu, %s)", strtoul(text, NULL, 10), ping_reply);
+    webkit_web_view_evaluate_javascript(view, script, -1, NULL, NULL, NULL, NULL, NULL);
+    g_free(script);
+    g_free(text);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         g_printerr("usage: %s URL\n", argv[0]);
@@ -64,12 +78,17 @@ int main(int argc, char** argv) {
     gtk_window_set_title(GTK_WINDOW(window), "Minimal");
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, NULL));
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
+    g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_message), view);
+    webkit_user_content_manager_register_script_message_handler(content, "ipc");
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
     gtk_widget_show_all(window);
     gtk_main();
 
+    g_object_unref(content);
     g_object_unref(context);
     g_object_unref(data);
     g_free(data_dir);

@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Desktop benchmarks: the benchmark flavour of the shell against a minimal WebKitGTK program,
 both measured in this one run, under one Xvfb, loading the same page from this script's server at
-http://localhost:7006/. Prints the measurements and four ratios; it asserts nothing.
+http://localhost:7006/. Prints the measurements and their ratios; it asserts nothing.
 
   1. small invoke round trip: median per-call time of 8,000 sequential calls (16 batches of 500,
      timed in the page, after 1,000 calls of warm-up) of `plugin:app|version`, against bare
-     fetches to the minimal program's trivial `ipc` handler; a page timer's whole millisecond is
-     under 1 % of a batch of 500 (about 140 ms);
+     fetches to the minimal program's trivial `ipc` handler, and against bare fetches to the
+     shell's own `ipc` scheme in the same page (the shell answers them with a refusal: they carry
+     no invoke key) and against the exact request of one `invoke` sent by page code, in the same
+     page, a batch of each kind in turn; a page timer's whole millisecond is under 1 % of a
+     batch of 500 (about 140 ms);
      and the same calls with --flight-calls (1,000) in flight at once, per call (median of
      --flight-runs batches);
+     and the same calls over the post-message transport (the shell's page turns to it for good
+     once a fetch fails) against a bare postMessage to the minimal program, which answers by
+     evaluating a script in the page: the same number of batches, after the menus;
      and, in the shell alone, one item appended to a submenu of N items (--menu-sizes) of a menu
      shown as the window's menu bar and of one only held, each per append (the mean of
      --menu-appends), printed against the held menu and against N = 1;
@@ -131,6 +137,8 @@ def tree_pss_kb(root):
     return total
 
 
+# A web process that outlives its program by a moment may still write into the profile while it
+# goes: what is left of a profile is not worth failing a run for.
 class Launcher:
     def __init__(self, display_env, board, config):
         self.env = display_env
@@ -147,7 +155,7 @@ class Launcher:
         process and its web processes 1.5 s later (kB)."""
         self.board.clear()
         self.config["startupOnly"] = True
-        with tempfile.TemporaryDirectory(prefix="vornex-bench-") as profile:
+        with tempfile.TemporaryDirectory(prefix="vornex-bench-", ignore_cleanup_errors=True) as profile:
             started = time.monotonic()
             process = self.start(name, program, profile)
             try:
@@ -164,9 +172,9 @@ class Launcher:
         peak RSS (kB)."""
         self.board.clear()
         self.config["startupOnly"] = False
-        out = {name: {"small": [], "flight": [], "raw": []} for name in programs}
+        out = {name: {"small": [], "bare": [], "exact": [], "flight": [], "raw": [], "post": []} for name in programs}
         processes = {}
-        with tempfile.TemporaryDirectory(prefix="vornex-bench-") as profile:
+        with tempfile.TemporaryDirectory(prefix="vornex-bench-", ignore_cleanup_errors=True) as profile:
             try:
                 for name, program in programs.items():
                     processes[name] = self.start(name, program, f"{profile}/{name}")
@@ -181,7 +189,11 @@ class Launcher:
                     step(name, "warm")
                 for b in range(batches):
                     for name in programs:
-                        out[name]["small"].append(step(name, f"small-{b}")["ms"])
+                        batch = step(name, f"small-{b}")
+                        out[name]["small"].append(batch["ms"])
+                        if "bareMs" in batch:
+                            out[name]["bare"].append(batch["bareMs"])
+                            out[name]["exact"].append(batch["exactMs"])
                 for i in range(self.config["flightRuns"]):
                     for name in programs:
                         out[name]["flight"].append(step(name, f"flight-{i}")["ms"])
@@ -191,6 +203,11 @@ class Launcher:
                         out[name]["raw"].append(step(name, f"raw-{i}")["ms"])
                 out["peak_rss_kb"] = status_kb(processes["shell"].pid, "VmHWM")
                 out["menus"] = step("shell", "menus")
+                for name in programs:
+                    step(name, "post-warm")
+                for b in range(batches):
+                    for name in programs:
+                        out[name]["post"].append(step(name, f"post-{b}")["ms"])
                 return out
             finally:
                 for process in processes.values():
@@ -242,6 +259,7 @@ def main():
         sessions = [launcher.session(programs, config["batches"], args.raw_runs) for _ in range(args.sessions)]
         highest = max(sessions, key=lambda s: s["peak_rss_kb"])
         results = {name: {"small_ms": statistics.median(ms for s in sessions for ms in s[name]["small"]),
+                          "post_ms": statistics.median(ms for s in sessions for ms in s[name]["post"]),
                           "flight_ms": statistics.median(ms for s in sessions for ms in s[name]["flight"]),
                           "raw_ms": statistics.median(ms for s in sessions for ms in s[name]["raw"]),
                           "start_s": statistics.median(starts[name]), "pss_kb": statistics.median(memory[name])}
@@ -263,9 +281,24 @@ def main():
     print(f"  shell's RSS before the raw calls {highest['rss_before_raw_kb'] / 1024:.1f} MiB, "
           f"peak {highest['peak_rss_kb'] / 1024:.1f} MiB")
     shell, minimal = results["shell"], results["minimal"]
+    # Each batch of calls against the batch of bare fetches run next to it in the same page.
+    def same_page(kind, base):
+        return statistics.median(a / b for s in sessions for a, b in zip(s["shell"][kind], s["shell"][base]))
+
+    def shell_us(kind):
+        return statistics.median(ms for s in sessions for ms in s["shell"][kind]) * 1000
+
+    print(f"  shell's page: bare fetch to its own scheme {shell_us('bare'):6.1f} µs, "
+          f"invoke's exact request {shell_us('exact'):6.1f} µs | "
+          f"post-message call: shell {shell['post_ms'] * 1000:6.1f} µs, bare postMessage + script "
+          f"{minimal['post_ms'] * 1000:6.1f} µs")
     print("Ratios (shell / baseline):")
-    ratio_line("1. small invoke round trip", shell["small_ms"] / minimal["small_ms"], 1.3)
+    ratio_line("1. small invoke / bare fetch, same page", same_page("small", "bare"), 1.06)
+    ratio_line("   invoke's exact request / bare fetch", same_page("exact", "bare"))
+    ratio_line("   small invoke / its exact request", same_page("small", "exact"))
+    ratio_line("   small invoke / bare fetch, minimal", shell["small_ms"] / minimal["small_ms"], 1.1)
     ratio_line(f"   {args.flight_calls} calls in flight, per call", shell["flight_ms"] / minimal["flight_ms"], 1.2)
+    ratio_line("   post-message invoke / bare postMessage", shell["post_ms"] / minimal["post_ms"], 1.1)
     ratio_line(f"2. {args.raw_bytes / MB:.0f} MB raw reply", shell["raw_ms"] / minimal["raw_ms"], 1.3)
     ratio_line("   shell's peak for the reply / payload",
                (highest["peak_rss_kb"] - highest["rss_before_raw_kb"]) * 1024 / args.raw_bytes, 2.0, strict=True)

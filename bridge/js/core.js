@@ -76,37 +76,51 @@
     }
   });
 
-  // Sends made before the dispatcher exists wait for it, checked every 50 ms.
+  // Messages sent before the dispatcher exists wait for it, checked every 50 ms. Once it is
+  // there it stays (it is a fixed property), so a send looks for it only until then.
   const queued = [];
   let waiting = false;
-  const whenDispatcherReady = (send) => {
-    if (Object.prototype.hasOwnProperty.call(internals, 'ipc')) return send();
-    queued.push(send);
+  let dispatcherReady = false;
+  const dispatch = (message) => {
+    if (dispatcherReady || Object.prototype.hasOwnProperty.call(internals, 'ipc')) {
+      dispatcherReady = true;
+      return internals.ipc(message);
+    }
+    queued.push(message);
     if (waiting) return undefined;
     waiting = true;
     const timer = setInterval(() => {
       if (!Object.prototype.hasOwnProperty.call(internals, 'ipc')) return;
       clearInterval(timer);
       waiting = false;
-      for (const pending of queued.splice(0)) pending();
+      dispatcherReady = true;
+      for (const pending of queued.splice(0)) internals.ipc(pending);
     }, 50);
     return undefined;
   };
 
+  // A call's two callbacks go straight into the table, each the one closure that settles the
+  // call and takes both out: the table holds what `transformCallback(..., true)` would put there,
+  // without a wrapper around each. The second id is drawn once the first is in the table, so the
+  // two always differ.
   define(
     internals,
     'invoke',
     (cmd, payload = {}, options) =>
       new Promise((resolve, reject) => {
-        const callback = internals.transformCallback((value) => {
-          resolve(value);
-          callbacks.delete(error);
-        }, true);
-        const error = internals.transformCallback((value) => {
-          reject(value);
+        const callback = freshId();
+        callbacks.set(callback, (value) => {
           callbacks.delete(callback);
-        }, true);
-        whenDispatcherReady(() => internals.ipc({ cmd, callback, error, payload, options }));
+          callbacks.delete(error);
+          resolve(value);
+        });
+        const error = freshId();
+        callbacks.set(error, (value) => {
+          callbacks.delete(error);
+          callbacks.delete(callback);
+          reject(value);
+        });
+        dispatch({ cmd, callback, error, payload, options });
       }),
   );
 

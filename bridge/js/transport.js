@@ -46,8 +46,11 @@
     return joined.buffer;
   }
 
+  // The reply's type is the part of its Content-Type before any comma.
   function readReply(response) {
-    const type = (response.headers.get('Content-Type') || '').split(',')[0];
+    const header = response.headers.get('Content-Type') || '';
+    const comma = header.indexOf(',');
+    const type = comma < 0 ? header : header.slice(0, comma);
     if (type === 'application/json') return response.json();
     if (type === 'text/plain') return response.text();
     return readBinary(response);
@@ -89,31 +92,56 @@
     return headers;
   }
 
+  // A page calls few commands, each many times: their URLs are kept, up to a bound past which
+  // the kept ones are dropped.
+  const schemeUrls = new Map();
+  const keptUrls = 256;
+  function schemeUrl(cmd) {
+    let url = schemeUrls.get(cmd);
+    if (url === undefined) {
+      url = internals.convertFileSrc(cmd, 'ipc');
+      if (schemeUrls.size >= keptUrls) schemeUrls.clear();
+      schemeUrls.set(cmd, url);
+    }
+    return url;
+  }
+
+  // What cannot be encoded throws here, to the caller of `invoke`, whose promise it rejects.
   function sendByScheme(message) {
     const { cmd, callback, error, payload, options } = message;
     const { contentType, data } = encode(payload);
     const headers = bridgeHeaders(contentType, callback, error, options && options.headers);
-    fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers }).then(
-      (response) => {
-        const word = response.headers.get('@response_header@');
-        if (word === resendWord) {
-          // The web view handed the shell this call without some of its parts.
-          schemeFailed = true;
-          sendByPostMessage(message);
-          return undefined;
-        }
-        const id = word === 'ok' ? callback : error;
-        return readReply(response).then(
-          (value) => internals.runCallback(id, value),
-          (failure) => internals.runCallback(error, String(failure)),
-        );
-      },
-      (failure) => {
-        console.warn(`the ipc scheme failed on ${osName} (${failure}); this page now calls through postMessage`);
-        schemeFailed = true;
-        sendByPostMessage(message);
-      },
-    );
+    fetchReply(message, schemeUrl(cmd), { method: 'POST', body: data, headers });
+  }
+
+  // The request is sent before the first await, as the call is made.
+  async function fetchReply(message, url, request) {
+    const { callback, error } = message;
+    let response;
+    try {
+      response = await fetch(url, request);
+    } catch (failure) {
+      console.warn(`the ipc scheme failed on ${osName} (${failure}); this page now calls through postMessage`);
+      schemeFailed = true;
+      sendByPostMessage(message);
+      return;
+    }
+    const word = response.headers.get('@response_header@');
+    if (word === resendWord) {
+      // The web view handed the shell this call without some of its parts.
+      schemeFailed = true;
+      sendByPostMessage(message);
+      return;
+    }
+    let id = word === 'ok' ? callback : error;
+    let value;
+    try {
+      value = await readReply(response);
+    } catch (failure) {
+      id = error;
+      value = String(failure);
+    }
+    internals.runCallback(id, value);
   }
 
   Object.defineProperty(internals, 'postMessage', {

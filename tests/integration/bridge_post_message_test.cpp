@@ -88,6 +88,44 @@ TEST(PostMessage, ReadsTheCallAsTheHandlerSeesIt) {
     EXPECT_EQ(body, Payload(Json{{"n", 1}}));
 }
 
+// The sender's URL is read afresh whenever it changes, also between calls of one thread.
+TEST(PostMessage, EachCallIsJudgedByTheUrlOfTheDocumentThatPostedIt) {
+    BridgeHarness h;
+    std::vector<std::string> seen;
+    h.probe->answer = [&](Invocation& call) {
+        seen.push_back(call.page_url.href());
+        return ok(nullptr);
+    };
+    const std::string refused = "window['" + std::string(names::internals_object) + "'].runCallback(2, ";
+    struct Case {
+        std::string document_url;
+        std::string seen;  // the page URL the command saw; empty when the call was refused
+    };
+    const std::vector<Case> cases = {
+        {"https://app.vornex.com/", "https://app.vornex.com/"},
+        {"https://app.vornex.com/", "https://app.vornex.com/"},
+        {"https://elsewhere.example/", ""},
+        {"https://app.vornex.com/next", "https://app.vornex.com/next"},
+        {"not a URL", ""},
+        {"https://app.vornex.com/", "https://app.vornex.com/"},
+    };
+    const auto text = h.post_text(probe_command, Json::object());
+    for (const auto& c : cases) {
+        seen.clear();
+        h.platform().delegate().on_post_message("main", c.document_url, text);
+        h.platform().pump_until([] { return false; }, std::chrono::milliseconds(20));
+        auto scripts = h.platform().take_evaluated();
+        ASSERT_EQ(scripts.size(), 1u) << c.document_url;
+        if (c.seen.empty()) {
+            EXPECT_TRUE(seen.empty()) << c.document_url;
+            EXPECT_TRUE(scripts[0].script.starts_with(refused)) << c.document_url << ": " << scripts[0].script;
+        } else {
+            EXPECT_EQ(seen, std::vector<std::string>{c.seen}) << c.document_url;
+            EXPECT_EQ(scripts[0].script, run_callback(1, "null")) << c.document_url;
+        }
+    }
+}
+
 TEST(PostMessage, RepliesDirectlyOrThroughAPlainReplyChannel) {
     BridgeHarness h;
     const Bytes small_bytes(1023, 7), large_bytes(1024, 7);
