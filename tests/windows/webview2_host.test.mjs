@@ -602,22 +602,52 @@ describe('the WebView2 host under Wine', { skip }, () => {
   });
 
   // A renderer that stops answering: the user is told, once however often the runtime repeats it,
-  // and a close request then closes the window without waiting for the page.
-  test('a hung page: one notice, and the close goes through', async (t) => {
-    const session = await launch(t);
-    try {
-      const unresponsive = 2;
-      await session.driver.send({ op: 'process_failed', kind: unresponsive });
-      await session.driver.send({ op: 'process_failed', kind: unresponsive });
-      const { dialogs } = await session.driver.send({ op: 'dialogs' });
-      assert.equal(dialogs.length, 1, JSON.stringify(dialogs));
-      assert.match(dialogs[0].text, /The page is not responding\./);
-      assert.match(dialogs[0].text, /Reload/);
-      assert.match(dialogs[0].text, /Wait/);
-    } finally {
-      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
-    }
-  });
+  // and a close request then closes the window without waiting for the page, even though the page
+  // listens for close requests on its window (a listener that vetoes). While the page answers, that
+  // veto holds and the window stays.
+  const closeCases = [
+    { name: 'a hung page: one notice, and the close goes through', hung: true },
+    { name: 'a responsive page that listens for close requests keeps its window', hung: false },
+  ];
+  for (const { name, hung } of closeCases) {
+    test(name, async (t) => {
+      const session = await launch(t);
+      try {
+        const listened = await schemeRequest(session, 'plugin:event|listen', {
+          event: `${names.event_prefix}close-requested`,
+          target: { kind: 'Window', label: 'main' },
+          handler: 7,
+        });
+        assert.equal(listened.status, 200, JSON.stringify(listened));
+        if (hung) {
+          const unresponsive = 2;
+          await session.driver.send({ op: 'process_failed', kind: unresponsive });
+          await session.driver.send({ op: 'process_failed', kind: unresponsive });
+          const { dialogs } = await session.driver.send({ op: 'dialogs' });
+          assert.equal(dialogs.length, 1, JSON.stringify(dialogs));
+          assert.match(dialogs[0].text, /The page is not responding\./);
+          assert.match(dialogs[0].text, /Reload/);
+          assert.match(dialogs[0].text, /Wait/);
+          session.driver.send({ op: 'close' }).catch(() => {});
+          const exit = await Promise.race([session.driver.exited, new Promise((r) => setTimeout(() => r('open'), 10_000))]);
+          assert.deepEqual(exit, { code: 0, signal: null }, 'the close waited for a page that does not answer');
+        } else {
+          assert.deepEqual(await session.driver.send({ op: 'close' }), { closing: true });
+          const { evaluated } = await session.driver.send({ op: 'pump', ms: 500 });
+          assert.ok(
+            evaluated.some(({ script }) => script.includes('close-requested')),
+            `the page was not told of the close\n${JSON.stringify(evaluated)}`,
+          );
+          assert.equal(session.driver.ended, false, 'the window closed over the page\'s veto');
+          assert.ok((await session.driver.send({ op: 'runtime' })).controller, 'the web view is still there');
+          assert.deepEqual(await session.driver.send({ op: 'quit' }), { quitting: true });
+          assert.deepEqual(await session.driver.exited, { code: 0, signal: null });
+        }
+      } finally {
+        await session.driver.close();
+      }
+    });
+  }
 
   // The context menu offers what works here, the same items as on Linux: the runtime's default
   // menu of each target loses every item the shell does not keep (and the separators that leave),
