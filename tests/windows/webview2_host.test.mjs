@@ -525,6 +525,47 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 
+  // The popup's web view filters its context menu and keys as the app's does: the same items kept,
+  // but no "Back to the App" though it shows another origin (the popup's way back is its close
+  // button), the browser's own keys off, and no key of the app's menus runs from it.
+  test('a sign-in popup: the app\'s context menu items without the way back, no browser or app keys', async (t) => {
+    const session = await launch(t);
+    try {
+      const opened = await session.driver.send({
+        op: 'new_window',
+        url: 'https://login.idp.example/authorize',
+        user_initiated: true,
+        has_size: true,
+        bars: false,
+      });
+      assert.equal(opened.popup, 0);
+      const menus = [
+        { target: 'page', items: ['back', 'forward', 'reload'] },
+        { target: 'editable', items: ['emoji', '-', 'cut', 'copy', 'paste', 'pasteAsPlainText', 'selectAll'] },
+        { target: 'extensions', items: [], handled: true },
+      ];
+      for (const { target, items, handled = false } of menus) {
+        const shown = await session.driver.send({ op: 'context_menu', target, popup: 0 });
+        assert.deepEqual({ items: shown.items, handled: shown.handled }, { items, handled }, target);
+      }
+      const keys = [
+        { name: 'Ctrl+K, an item of the app\'s menu', code: 0x4b, modifiers: ['ctrl'], menu_item: 'Test\tCtrl+K' },
+        { name: 'F5', code: 0x74, modifiers: [] },
+        { name: 'Ctrl+P', code: 0x50, modifiers: ['ctrl'] },
+        { name: 'Ctrl+F', code: 0x46, modifiers: ['ctrl'] },
+      ];
+      for (const { name, ...key } of keys) {
+        const pressed = await session.driver.send({ op: 'key', popup: 0, ...key });
+        assert.deepEqual(pressed, { handled: false, browser_key_enabled: false, commands: [] }, name);
+      }
+      const [popup] = (await session.driver.send({ op: 'popups' })).popups;
+      assert.equal(popup.settings.AreBrowserAcceleratorKeysEnabled, false);
+      assert.deepEqual((await session.driver.send({ op: 'runtime' })).faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
   // Downloads go to the user's Downloads folder under a name no file has and no earlier download
   // took, whatever path the runtime proposed and whatever the suggested name holds; the runtime's
   // own download UI stays (it says where the file went). An older runtime offers no event.
