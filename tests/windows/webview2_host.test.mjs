@@ -21,6 +21,8 @@ import {
 const skip = shellKind !== 'wine' && 'needs VORNEX_WINE_SHELL (vornex.exe under Wine with the stand-in runtime)';
 
 const startUrl = `${appOrigin}/`;
+// The screen's scale where a run sets the DPI (VORNEX_TEST_SCALE); the checks expect 96 DPI else.
+const scale = Number(process.env.VORNEX_TEST_SCALE ?? 1);
 const browserArguments =
   '--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,BackForwardCache --autoplay-policy=no-user-gesture-required';
 
@@ -498,7 +500,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
         { window: sized.window, shown: sized.shown, owner_is_app: sized.owner_is_app, closed: sized.closed },
         { window: true, shown: true, owner_is_app: true, closed: false },
       );
-      assert.deepEqual(sized.client, [0, 0, 480, 520], 'the size the page asked for');
+      assert.deepEqual(sized.client, [0, 0, 480 * scale, 520 * scale], 'the size the page asked for, in CSS pixels');
       assert.deepEqual(sized.bounds, sized.client, 'the web view fills the window');
       assert.equal(sized.source, 'https://login.idp.example/authorize');
       assert.deepEqual(
@@ -515,7 +517,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
       assert.deepEqual({ window: closed.popups[0].window, closed: closed.popups[0].closed }, { window: false, closed: true });
 
       assert.equal((await open(false)).popup, 1);
-      assert.deepEqual((await popups())[1].client, [0, 0, 500, 600], 'the default size');
+      assert.deepEqual((await popups())[1].client, [0, 0, 500 * scale, 600 * scale], 'the default size');
       await session.driver.send({ op: 'navigate', url: `${appOrigin}/next`, settle_ms: 200 });
       const after = (await popups())[1];
       assert.deepEqual({ window: after.window, closed: after.closed }, { window: false, closed: true });
