@@ -313,15 +313,16 @@ void on_popup_key(const HostedPolicy::State& state, ICoreWebView2AcceleratorKeyP
     if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) return;
     auto accelerator = accelerator_of(code, held_modifiers());
     if (!accelerator || !browser_key_kept(*accelerator, state.keys)) return;
-    auto one = ComRef<ICoreWebView2AcceleratorKeyPressedEventArgs>::share(args)
-                   .query<ICoreWebView2AcceleratorKeyPressedEventArgs2>(IID_ICoreWebView2AcceleratorKeyPressedEventArgs2);
+    auto one =
+        ComRef<ICoreWebView2AcceleratorKeyPressedEventArgs>::share(args)
+            .query<ICoreWebView2AcceleratorKeyPressedEventArgs2>(IID_ICoreWebView2AcceleratorKeyPressedEventArgs2);
     if (one) one->put_IsBrowserAcceleratorKeyEnabled(TRUE);
 }
 
 // The popup's context menu and keys, filtered as the app's are, where the runtime offers the
 // interfaces; an older one keeps its defaults there.
-void filter_popup_menu_and_keys(const std::shared_ptr<HostedPolicy::State>& state,
-                                const std::shared_ptr<Popup>& popup, const ComRef<ICoreWebView2Settings>& settings) {
+void filter_popup_menu_and_keys(const std::shared_ptr<HostedPolicy::State>& state, const std::shared_ptr<Popup>& popup,
+                                const ComRef<ICoreWebView2Settings>& settings) {
     if (auto keys = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3))
         keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
     std::weak_ptr<HostedPolicy::State> weak = state;

@@ -1788,8 +1788,8 @@ ComRef<Controller>& the_controller() {
 // scripts, host objects, the events it listens to) apart from the app's web view, and raises
 // WindowCloseRequested and DocumentTitleChanged when a test asks.
 
-class PopupSettings final : public Object<ICoreWebView2Settings3, IID_ICoreWebView2Settings,
-                                          IID_ICoreWebView2Settings2, IID_ICoreWebView2Settings3> {
+class PopupSettings final : public Object<ICoreWebView2Settings3, IID_ICoreWebView2Settings, IID_ICoreWebView2Settings2,
+                                          IID_ICoreWebView2Settings3> {
 public:
     PopupSettings() : Object("ICoreWebView2Settings (popup)") {}
 #define POPUP_SETTING(name)                                     \
@@ -1813,11 +1813,16 @@ public:
     STANDIN_STUB(get_UserAgent, LPWSTR*)
     STANDIN_STUB(put_UserAgent, LPCWSTR)
     // Everything is on in a new web view.
-    std::map<std::string, bool> values{
-        {"IsScriptEnabled", true},       {"IsWebMessageEnabled", true},  {"AreDefaultScriptDialogsEnabled", true},
-        {"IsStatusBarEnabled", true},    {"AreDevToolsEnabled", true},   {"AreDefaultContextMenusEnabled", true},
-        {"AreHostObjectsAllowed", true}, {"IsZoomControlEnabled", true}, {"IsBuiltInErrorPageEnabled", true},
-        {"AreBrowserAcceleratorKeysEnabled", true}};
+    std::map<std::string, bool> values{{"IsScriptEnabled", true},
+                                       {"IsWebMessageEnabled", true},
+                                       {"AreDefaultScriptDialogsEnabled", true},
+                                       {"IsStatusBarEnabled", true},
+                                       {"AreDevToolsEnabled", true},
+                                       {"AreDefaultContextMenusEnabled", true},
+                                       {"AreHostObjectsAllowed", true},
+                                       {"IsZoomControlEnabled", true},
+                                       {"IsBuiltInErrorPageEnabled", true},
+                                       {"AreBrowserAcceleratorKeysEnabled", true}};
 };
 
 class PopupWebView final : public Object<ICoreWebView2_11, IID_ICoreWebView2> {
