@@ -237,8 +237,9 @@ void back_to_app(HostedView& hosted_view) {
 
 gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto& hosted_view = *static_cast<HostedView*>(data);
-    if ((event->state & GDK_MOD1_MASK) == 0 || event->keyval != GDK_KEY_Home) return FALSE;
-    if (!hosted::away_from_app(hosted_view.app, current_uri(hosted_view.window->webview))) return FALSE;
+    const hosted::KeyPress key{event->keyval == GDK_KEY_Home ? "Home" : "", (event->state & GDK_MOD1_MASK) != 0,
+                               (event->state & GDK_CONTROL_MASK) != 0, (event->state & GDK_SHIFT_MASK) != 0};
+    if (!hosted::key_goes_back_to_app(hosted_view.app, current_uri(hosted_view.window->webview), key)) return FALSE;
     back_to_app(hosted_view);
     return TRUE;
 }

@@ -65,6 +65,7 @@ struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+struct ICoreWebView2ContextMenuRequestedEventHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2CookieManager;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
@@ -727,7 +728,8 @@ inline constexpr GUID IID_ICoreWebView2_10 = iid("B1690564-6F5A-4983-8E48-31D114
 // DevTools sessions, context menus.
 struct ICoreWebView2_11 : ICoreWebView2_10 {
     virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(Untyped) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(Untyped) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(
+        ICoreWebView2ContextMenuRequestedEventHandler* eventHandler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2_11 = iid("0BE78E56-C193-4051-B943-23B460C08BDB");
@@ -1162,9 +1164,113 @@ inline constexpr HRESULT too_many_runtime_versions = HRESULT_FROM_WIN32(ERROR_DI
 // A message-only parent window on Windows 7.
 inline constexpr HRESULT message_only_parent_refused = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
 
+// ---- Context menus: the default menu's items, and items of the shell's own ----
+
+enum COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND {
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND = 0,
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_CHECK_BOX = 1,
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_RADIO = 2,
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR = 3,
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU = 4,
+};
+
+// What was right-clicked: always the element itself, even inside a selection of several kinds.
+enum COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND {
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE = 0,
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_IMAGE = 1,
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT = 2,
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_AUDIO = 3,
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_VIDEO = 4,
+};
+
+struct ICoreWebView2ContextMenuItem;
+
+// A submenu's children, or the whole menu; indices after a removed item move down by one.
+struct ICoreWebView2ContextMenuItemCollection : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Count(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem** value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) = 0;
+    virtual HRESULT STDMETHODCALLTYPE InsertValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem* value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ContextMenuItemCollection = iid("F562A2F5-C415-45CF-B909-D4B7C1E276D3");
+
+// The user chose an item the shell made; the args are only an IUnknown.
+struct ICoreWebView2CustomItemSelectedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2ContextMenuItem* sender, IUnknown* args) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2CustomItemSelectedEventHandler = iid("49E1D0BC-FE9E-4481-B7C2-32324AA21998");
+
+// One item. `Name` is its English label in lower camel case ("saveAs", "copyImage"), the same
+// whatever the user's language; the shell's own items are named "custom". The setters come before
+// their getters here, and are for the shell's own items only.
+struct ICoreWebView2ContextMenuItem : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Label(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_CommandId(INT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShortcutKeyDescription(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Icon(IStream** value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsEnabled(BOOL value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsEnabled(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsChecked(BOOL value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsChecked(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Children(ICoreWebView2ContextMenuItemCollection** value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_CustomItemSelected(ICoreWebView2CustomItemSelectedEventHandler* eventHandler,
+                                                             EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_CustomItemSelected(EventRegistrationToken token) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ContextMenuItem = iid("7AED49E3-A93F-497A-811C-749C6B6B6C65");
+
+// Where the menu was asked for.
+struct ICoreWebView2ContextMenuTarget : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsEditable(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsRequestedForMainFrame(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_PageUri(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_FrameUri(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_HasLinkUri(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_LinkUri(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_HasLinkText(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_LinkText(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_HasSourceUri(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_SourceUri(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_HasSelection(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_SelectionText(LPWSTR* value) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ContextMenuTarget = iid("B8611D99-EED6-4F3F-902C-A198502AD472");
+
+// The menu about to show. Left unhandled, the runtime shows what `MenuItems` holds when the handler
+// returns; Handled TRUE shows nothing (and runs SelectedCommandId, -1 for none).
+struct ICoreWebView2ContextMenuRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ContextMenuTarget(ICoreWebView2ContextMenuTarget** value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Location(POINT* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32 value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ContextMenuRequestedEventArgs = iid("A1D309EE-C03F-11EB-8529-0242AC130003");
+
+struct ICoreWebView2ContextMenuRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ContextMenuRequestedEventArgs* args) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2ContextMenuRequestedEventHandler = iid("04D3FE1D-AB87-42FB-A898-DA241D35B63C");
+
+// ---- Sign-in popups: the page's window.close() ----
+
+// Content asks to close the web view's window; the args are only an IUnknown.
+struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2WindowCloseRequestedEventHandler = iid("5C19E9E0-092F-486B-AFFA-CA8231913039");
+
 // ---- Controllers with options: private mode (ICoreWebView2Environment2 to 10) ----
 // The environment's extensions up to the one that makes controllers with options. The shell calls
-// only Environment10's first two methods; the others keep their slots.
+// Environment9's CreateContextMenuItem (context menus, above) and Environment10's first two
+// methods; the others keep their slots.
 
 struct ICoreWebView2ControllerOptions : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ProfileName(LPWSTR* value) = 0;
@@ -1213,8 +1319,11 @@ struct ICoreWebView2Environment8 : ICoreWebView2Environment7 {
 };
 inline constexpr GUID IID_ICoreWebView2Environment8 = iid("D6EB91DD-C3D2-45E5-BD29-6DC2BC4DE9CF");
 
+// An item of the shell's own for the context menus, enabled and unchecked; `iconStream` may be null.
 struct ICoreWebView2Environment9 : ICoreWebView2Environment8 {
-    virtual HRESULT STDMETHODCALLTYPE CreateContextMenuItem(Untyped) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateContextMenuItem(LPCWSTR label, IStream* iconStream,
+                                                            COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind,
+                                                            ICoreWebView2ContextMenuItem** item) = 0;
 };
 inline constexpr GUID IID_ICoreWebView2Environment9 = iid("F06F41BF-4B5A-49D8-B9F6-FA16CD29F274");
 

@@ -416,12 +416,18 @@ void WebView2Host::State::on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* ar
     if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) return;
     auto accelerator = accelerator_of(code, held_modifiers());
     if (!accelerator) return;
+    COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+    const bool repeated = SUCCEEDED(args->get_PhysicalKeyStatus(&status)) && status.WasKeyDown;
+    // The way back to the app, while the main frame is elsewhere.
+    if (hosted && hosted->takes_key(*accelerator, repeated)) {
+        args->put_Handled(TRUE);
+        return;
+    }
     if (HMENU bar = GetMenu(parent)) {
         if (auto command = menu_command_for(bar, *accelerator)) {
-            COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
             args->put_Handled(TRUE);
             // A held key repeats; the menu item runs once.
-            if (SUCCEEDED(args->get_PhysicalKeyStatus(&status)) && status.WasKeyDown) return;
+            if (repeated) return;
             PostMessageW(parent, WM_COMMAND, MAKEWPARAM(*command, 0), 0);
             return;
         }

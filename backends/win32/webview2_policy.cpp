@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -17,12 +18,32 @@ using namespace webview2;
 
 using Clock = std::chrono::steady_clock;
 
+// A sign-in popup: a top-level window of the shell's, owned by the app's window, with a web view
+// from the same environment that the runtime loads the page's `window.open` into.
+struct Popup {
+    HWND window = nullptr;
+    ComRef<ICoreWebView2Controller> controller;
+    ComRef<ICoreWebView2> webview;
+    std::optional<EventRegistrationToken> close_token;
+    std::optional<EventRegistrationToken> title_token;
+    std::optional<EventRegistrationToken> starting_token;
+    std::optional<EventRegistrationToken> new_window_token;
+};
+
 struct HostedPolicy::State {
     State(const WebviewSetup& s, Win32Platform& p, HWND w)
-        : app(s.start_url), app_name(s.app_name), background(s.background_color), platform(p), window(w) {}
+        : app(s.start_url),
+          app_name(s.app_name),
+          background(s.background_color),
+          devtools(s.devtools),
+          incognito(s.incognito),
+          platform(p),
+          window(w) {}
     url::Url app;
     std::string app_name;
     std::optional<std::array<std::uint8_t, 4>> background;
+    bool devtools;
+    bool incognito;
     Win32Platform& platform;
     HWND window;
     ComRef<ICoreWebView2> webview;
@@ -32,6 +53,14 @@ struct HostedPolicy::State {
     std::optional<EventRegistrationToken> download_token;
     std::optional<EventRegistrationToken> permission_token;
     std::optional<EventRegistrationToken> failure_token;
+    // The sign-in popups this web view opened, and its own new documents, which close them.
+    std::vector<std::shared_ptr<Popup>> popups;
+    std::optional<EventRegistrationToken> content_token;
+    ComRef<ICoreWebView2_11> webview11;
+    std::optional<EventRegistrationToken> menu_token;
+    // "Back to the App", made once and put into every menu shown away from the app.
+    ComRef<ICoreWebView2ContextMenuItem> back_item;
+    std::optional<EventRegistrationToken> back_token;
     // The paths given to downloads of this run, which no later one may take even before the
     // runtime creates the file.
     std::set<std::wstring> claimed;
@@ -45,7 +74,9 @@ struct HostedPolicy::State {
 
 namespace {
 
-void on_starting(HostedPolicy::State& state, ICoreWebView2NavigationStartingEventArgs* args) {
+// `view` is the app's web view or, `in_popup`, one of its sign-in popups.
+void on_starting(HostedPolicy::State& state, ICoreWebView2* view, ICoreWebView2NavigationStartingEventArgs* args,
+                 bool in_popup) {
     CoString uri;
     if (FAILED(args->get_Uri(uri.put()))) return;
     BOOL user = FALSE;
@@ -53,7 +84,7 @@ void on_starting(HostedPolicy::State& state, ICoreWebView2NavigationStartingEven
     args->get_IsUserInitiated(&user);
     args->get_IsRedirected(&redirected);
     CoString source;
-    if (state.webview) state.webview->get_Source(source.put());
+    if (view) view->get_Source(source.put());
     const std::string to = narrow(uri.get());
     const std::string from = narrow(source.get());
     hosted::Navigation n;
@@ -65,6 +96,7 @@ void on_starting(HostedPolicy::State& state, ICoreWebView2NavigationStartingEven
     n.trigger = user ? hosted::Trigger::LinkClick : hosted::Trigger::Other;
     n.user_gesture = user;
     n.redirect = redirected;
+    n.in_popup = in_popup;
     switch (hosted::decide_navigation(state.app, n)) {
         case hosted::NavigationDecision::Allow:
             return;
@@ -90,13 +122,16 @@ bool popup_shaped(ICoreWebView2NewWindowRequestedEventArgs* args) {
     return has_size || !toolbar;
 }
 
-void on_new_window(HostedPolicy::State& state, ICoreWebView2NewWindowRequestedEventArgs* args) {
+bool open_popup(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2NewWindowRequestedEventArgs* args);
+
+void on_new_window(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2* view,
+                   ICoreWebView2NewWindowRequestedEventArgs* args, bool in_popup) {
     CoString uri;
     if (FAILED(args->get_Uri(uri.put()))) return;
     BOOL user = FALSE;
     args->get_IsUserInitiated(&user);
     CoString source;
-    if (state.webview) state.webview->get_Source(source.put());
+    if (view) view->get_Source(source.put());
     const std::string to = narrow(uri.get());
     const std::string from = narrow(source.get());
     hosted::Navigation n;
@@ -105,11 +140,13 @@ void on_new_window(HostedPolicy::State& state, ICoreWebView2NewWindowRequestedEv
     n.target = hosted::Target::NewWindow;
     n.user_gesture = user;
     n.popup_shaped = popup_shaped(args);
-    switch (hosted::decide_navigation(state.app, n)) {
+    n.in_popup = in_popup;
+    switch (hosted::decide_navigation(state->app, n)) {
         case hosted::NavigationDecision::OpenPopup:
-            // The runtime's own popup: the profile shared, `window.opener` kept, no page script and
-            // no bridge. It does not close with its opener's next document (not yet ours).
-            return;
+            // A window of the shell's own; where it cannot be made, the runtime's popup (the same
+            // profile, `window.opener` kept, no bridge) rather than none.
+            if (!open_popup(state, args)) return;
+            break;
         case hosted::NavigationDecision::OpenInBrowser:
             open_in_system_browser(to);
             break;
@@ -118,6 +155,247 @@ void on_new_window(HostedPolicy::State& state, ICoreWebView2NewWindowRequestedEv
             break;
     }
     args->put_Handled(TRUE);
+}
+
+// ---- Sign-in popups ---------------------------------------------------------------------------
+
+// The size a popup gets when the page asked for none, or the runtime does not say.
+constexpr int popup_default_width = 500;
+constexpr int popup_default_height = 600;
+constexpr wchar_t popup_class_name[] = L"VornexSignInPopup";
+
+void close_popup(HostedPolicy::State& state, std::shared_ptr<Popup> popup) {
+    if (popup->webview) {
+        if (popup->close_token) popup->webview->remove_WindowCloseRequested(*popup->close_token);
+        if (popup->title_token) popup->webview->remove_DocumentTitleChanged(*popup->title_token);
+        if (popup->starting_token) popup->webview->remove_NavigationStarting(*popup->starting_token);
+        if (popup->new_window_token) popup->webview->remove_NewWindowRequested(*popup->new_window_token);
+    }
+    if (popup->controller) popup->controller->Close();
+    popup->webview.reset();
+    popup->controller.reset();
+    // Its window procedure lets go of its link as the window goes.
+    if (HWND window = std::exchange(popup->window, nullptr); window && IsWindow(window)) DestroyWindow(window);
+    std::erase(state.popups, popup);
+}
+
+// Closes from the popup's own queue: never inside the runtime's handler that asked for it.
+void close_popup_later(const Popup& popup) {
+    if (popup.window) PostMessageW(popup.window, WM_CLOSE, 0, 0);
+}
+
+// What the popup's window procedure reaches: its state and its entry.
+struct PopupLink {
+    std::weak_ptr<HostedPolicy::State> state;
+    std::weak_ptr<Popup> popup;
+};
+
+LRESULT CALLBACK popup_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* link = reinterpret_cast<PopupLink*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+        case WM_SIZE:
+            if (auto popup = link ? link->popup.lock() : nullptr; popup && popup->controller) {
+                RECT client{};
+                GetClientRect(window, &client);
+                popup->controller->put_Bounds(client);
+            }
+            return 0;
+        case WM_CLOSE:
+            if (link) {
+                auto state = link->state.lock();
+                auto popup = link->popup.lock();
+                if (state && popup) {
+                    close_popup(*state, popup);  // destroys the window
+                    return 0;
+                }
+            }
+            DestroyWindow(window);
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            delete link;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+bool register_popup_class() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = popup_procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = popup_class_name;
+    return RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+// The window's outer frame for the client size and place the page asked for (the runtime's
+// features; 100 pixels at least, as the runtime clamps them), or the default size where it says
+// nothing.
+RECT popup_frame(ICoreWebView2NewWindowRequestedEventArgs* args, DWORD style, bool& placed) {
+    LONG width = popup_default_width;
+    LONG height = popup_default_height;
+    LONG left = 0;
+    LONG top = 0;
+    placed = false;
+    ComRef<ICoreWebView2WindowFeatures> features;
+    if (SUCCEEDED(args->get_WindowFeatures(features.put())) && features) {
+        BOOL has_size = FALSE;
+        BOOL has_position = FALSE;
+        UINT32 w = 0, h = 0, x = 0, y = 0;
+        if (SUCCEEDED(features->get_HasSize(&has_size)) && has_size && SUCCEEDED(features->get_Width(&w)) &&
+            SUCCEEDED(features->get_Height(&h))) {
+            width = static_cast<LONG>(std::clamp<UINT32>(w, 100, 16384));
+            height = static_cast<LONG>(std::clamp<UINT32>(h, 100, 16384));
+        }
+        if (SUCCEEDED(features->get_HasPosition(&has_position)) && has_position && SUCCEEDED(features->get_Left(&x)) &&
+            SUCCEEDED(features->get_Top(&y))) {
+            left = static_cast<LONG>(std::min<UINT32>(x, 16384));
+            top = static_cast<LONG>(std::min<UINT32>(y, 16384));
+            placed = true;
+        }
+    }
+    RECT frame{left, top, left + width, top + height};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    return frame;
+}
+
+void title_popup(const Popup& popup) {
+    CoString title;
+    // Until the page names itself the window keeps the app's name.
+    if (popup.webview && popup.window && SUCCEEDED(popup.webview->get_DocumentTitle(title.put())) && !title.empty())
+        SetWindowTextW(popup.window, title.get());
+}
+
+// The popup's web view is ready: no page script, no host object, no messages, no requests of the
+// shell's schemes: the page there cannot reach the shell. Its navigations follow the popup's rules.
+void fill_popup(const std::shared_ptr<HostedPolicy::State>& state, const std::shared_ptr<Popup>& popup,
+                ICoreWebView2NewWindowRequestedEventArgs* request) {
+    ComRef<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(popup->webview->get_Settings(settings.put())) && settings) {
+        settings->put_AreHostObjectsAllowed(FALSE);
+        settings->put_IsWebMessageEnabled(FALSE);
+        settings->put_IsStatusBarEnabled(FALSE);
+        settings->put_AreDevToolsEnabled(state->devtools ? TRUE : FALSE);
+    }
+    RECT client{};
+    GetClientRect(popup->window, &client);
+    popup->controller->put_Bounds(client);
+    popup->controller->put_IsVisible(TRUE);
+    // The runtime loads the page's window into this web view; `window.opener` stays the app's.
+    request->put_NewWindow(popup->webview.get());
+    request->put_Handled(TRUE);
+
+    std::weak_ptr<HostedPolicy::State> weak = state;
+    std::weak_ptr<Popup> weak_popup = popup;
+    auto close =
+        make_handler<ICoreWebView2WindowCloseRequestedEventHandler, IID_ICoreWebView2WindowCloseRequestedEventHandler>(
+            [weak_popup](ICoreWebView2*, IUnknown*) -> HRESULT {
+                if (auto p = weak_popup.lock()) close_popup_later(*p);
+                return S_OK;
+            });
+    EventRegistrationToken token{};
+    if (SUCCEEDED(popup->webview->add_WindowCloseRequested(close.get(), &token))) popup->close_token = token;
+    auto title =
+        make_handler<ICoreWebView2DocumentTitleChangedEventHandler, IID_ICoreWebView2DocumentTitleChangedEventHandler>(
+            [weak_popup](ICoreWebView2*, IUnknown*) -> HRESULT {
+                if (auto p = weak_popup.lock()) title_popup(*p);
+                return S_OK;
+            });
+    if (SUCCEEDED(popup->webview->add_DocumentTitleChanged(title.get(), &token))) popup->title_token = token;
+    auto starting =
+        make_handler<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler>(
+            [weak](ICoreWebView2* view, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                if (auto self = weak.lock(); self && args) on_starting(*self, view, args, true);
+                return S_OK;
+            });
+    if (SUCCEEDED(popup->webview->add_NavigationStarting(starting.get(), &token))) popup->starting_token = token;
+    auto new_window =
+        make_handler<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler>(
+            [weak](ICoreWebView2* view, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                if (auto self = weak.lock(); self && args) on_new_window(self, view, args, true);
+                return S_OK;
+            });
+    if (SUCCEEDED(popup->webview->add_NewWindowRequested(new_window.get(), &token))) popup->new_window_token = token;
+    title_popup(*popup);
+}
+
+// Takes the request's deferral, makes the window and a controller for it from the app's
+// environment, and completes the request once the web view is there. False, with nothing
+// changed, where the runtime offers no way to do so.
+bool open_popup(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    auto second = state->webview.query<ICoreWebView2_2>(IID_ICoreWebView2_2);
+    ComRef<ICoreWebView2Environment> environment;
+    if (!second || FAILED(second->get_Environment(environment.put())) || !environment) return false;
+    if (!register_popup_class()) return false;
+    ComRef<ICoreWebView2Deferral> deferral;
+    if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return false;
+
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    bool placed = false;
+    const RECT frame = popup_frame(args, style, placed);
+    const std::wstring title = widen(state->app_name);
+    HWND window = CreateWindowExW(0, popup_class_name, title.c_str(), style, placed ? frame.left : CW_USEDEFAULT,
+                                  placed ? frame.top : CW_USEDEFAULT, frame.right - frame.left,
+                                  frame.bottom - frame.top, state->window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window) {
+        // No window to put it in: the page's request opens nothing.
+        args->put_Handled(TRUE);
+        deferral->Complete();
+        return true;
+    }
+    auto popup = std::make_shared<Popup>();
+    popup->window = window;
+    state->popups.push_back(popup);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new PopupLink{state, popup}));
+    ShowWindow(window, SW_SHOWNORMAL);
+
+    auto request = ComRef<ICoreWebView2NewWindowRequestedEventArgs>::share(args);
+    std::weak_ptr<HostedPolicy::State> weak = state;
+    std::weak_ptr<Popup> weak_popup = popup;
+    auto created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [weak, weak_popup, request, deferral](HRESULT result, ICoreWebView2Controller* made) -> HRESULT {
+            auto self = weak.lock();
+            auto p = weak_popup.lock();
+            ComRef<ICoreWebView2> view;
+            if (self && p && SUCCEEDED(result) && made && SUCCEEDED(made->get_CoreWebView2(view.put())) && view) {
+                p->controller = ComRef<ICoreWebView2Controller>::share(made);
+                p->webview = std::move(view);
+                fill_popup(self, p, request.get());
+            } else {
+                // The popup went (or the app's web view) before its web view came, or none came.
+                if (made) made->Close();
+                request->put_Handled(TRUE);
+                if (self && p) close_popup(*self, p);
+            }
+            deferral->Complete();
+            return S_OK;
+        });
+    // The popup shares its opener's profile, which the runtime requires: a private one too.
+    HRESULT result = E_NOINTERFACE;
+    if (state->incognito) {
+        auto with_options = environment.query<ICoreWebView2Environment10>(IID_ICoreWebView2Environment10);
+        ComRef<ICoreWebView2ControllerOptions> options;
+        if (with_options && SUCCEEDED(with_options->CreateCoreWebView2ControllerOptions(options.put())) && options &&
+            SUCCEEDED(options->put_IsInPrivateModeEnabled(TRUE)))
+            result = with_options->CreateCoreWebView2ControllerWithOptions(window, options.get(), created.get());
+    } else {
+        result = environment->CreateCoreWebView2Controller(window, created.get());
+    }
+    if (FAILED(result)) {
+        args->put_Handled(TRUE);
+        close_popup(*state, popup);
+        deferral->Complete();
+    }
+    return true;
+}
+
+void close_every_popup(HostedPolicy::State& state) {
+    for (auto& popup : std::vector(state.popups)) close_popup(state, popup);
 }
 
 // ---- Questions --------------------------------------------------------------------------------
@@ -313,6 +591,138 @@ void on_unresponsive(const std::shared_ptr<HostedPolicy::State>& state) {
     if (!posted) state->asking_unresponsive = false;
 }
 
+// ---- The way back and the context menu -------------------------------------------------------
+
+void back_to_app(HostedPolicy::State& state) {
+    if (state.webview) state.webview->Navigate(widen(state.app.href()).c_str());
+}
+
+// The runtime's items by their `Name` (its English label in lower camel case, the same in every
+// language), as the core names what they do. Names not listed are items the core does not know:
+// they go, as on Linux.
+struct MenuName {
+    std::wstring_view name;
+    hosted::MenuAction action;
+};
+constexpr MenuName menu_names[] = {
+    {L"back", hosted::MenuAction::Back},
+    {L"forward", hosted::MenuAction::Forward},
+    {L"reload", hosted::MenuAction::Reload},
+    {L"stop", hosted::MenuAction::Stop},
+    {L"inspectElement", hosted::MenuAction::InspectElement},
+    {L"cut", hosted::MenuAction::Cut},
+    {L"copy", hosted::MenuAction::Copy},
+    {L"paste", hosted::MenuAction::Paste},
+    {L"pasteAsPlainText", hosted::MenuAction::PasteAsPlainText},
+    {L"delete", hosted::MenuAction::Delete},
+    {L"selectAll", hosted::MenuAction::SelectAll},
+    {L"emoji", hosted::MenuAction::InsertEmoji},
+    {L"spellCheck", hosted::MenuAction::SpellingGuess},
+    {L"openLinkInNewWindow", hosted::MenuAction::OpenLinkInNewWindow},
+    {L"copyLinkLocation", hosted::MenuAction::CopyLinkAddress},
+    {L"saveLinkAs", hosted::MenuAction::DownloadLink},
+    {L"openImageInNewWindow", hosted::MenuAction::OpenImageInNewWindow},
+    {L"copyImage", hosted::MenuAction::CopyImage},
+    {L"copyImageLocation", hosted::MenuAction::CopyImageAddress},
+    {L"saveImageAs", hosted::MenuAction::DownloadImage},
+    {L"copyVideoLocation", hosted::MenuAction::CopyMediaAddress},
+    {L"copyAudioLocation", hosted::MenuAction::CopyMediaAddress},
+    {L"saveVideoAs", hosted::MenuAction::DownloadMedia},
+    {L"saveAudioAs", hosted::MenuAction::DownloadMedia},
+    {L"loop", hosted::MenuAction::MediaLoop},
+    {L"showAllControls", hosted::MenuAction::MediaControls},
+};
+
+hosted::MenuAction menu_action(std::wstring_view name) {
+    for (const auto& entry : menu_names)
+        if (entry.name == name) return entry.action;
+    return hosted::MenuAction::Other;
+}
+
+bool is_separator(const ComRef<ICoreWebView2ContextMenuItem>& item) {
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind{};
+    return SUCCEEDED(item->get_Kind(&kind)) && kind == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR;
+}
+
+// Drops the items the core does not keep, then the separators left at either end or after
+// another; answers how many items are left. Walks from the end: a removal moves the later ones.
+UINT32 keep_menu_items(ICoreWebView2ContextMenuItemCollection& items, const hosted::MenuContext& context) {
+    UINT32 count = 0;
+    if (FAILED(items.get_Count(&count))) return 0;
+    for (UINT32 index = count; index-- > 0;) {
+        ComRef<ICoreWebView2ContextMenuItem> item;
+        if (FAILED(items.GetValueAtIndex(index, item.put())) || !item) continue;
+        if (is_separator(item)) continue;
+        CoString name;
+        const bool named = SUCCEEDED(item->get_Name(name.put())) && !name.empty();
+        if (!named || !hosted::keeps_menu_item(menu_action(name.get()), context)) items.RemoveValueAtIndex(index);
+    }
+    if (FAILED(items.get_Count(&count))) return 0;
+    bool after_item = false;  // an item (not a separator) stands before this index
+    for (UINT32 index = 0; index < count;) {
+        ComRef<ICoreWebView2ContextMenuItem> item;
+        if (FAILED(items.GetValueAtIndex(index, item.put())) || !item) return count;
+        const bool separator = is_separator(item);
+        if (separator && !after_item && SUCCEEDED(items.RemoveValueAtIndex(index))) {
+            --count;
+            continue;
+        }
+        after_item = !separator;
+        ++index;
+    }
+    // A trailing separator: the loop above left at most one.
+    if (count > 0) {
+        ComRef<ICoreWebView2ContextMenuItem> last;
+        if (SUCCEEDED(items.GetValueAtIndex(count - 1, last.put())) && last && is_separator(last) &&
+            SUCCEEDED(items.RemoveValueAtIndex(count - 1)))
+            --count;
+    }
+    return count;
+}
+
+// The item is made from the web view's environment the first time a menu needs it; a runtime
+// without ICoreWebView2Environment9 shows its menu without it.
+ICoreWebView2ContextMenuItem* back_item(const std::shared_ptr<HostedPolicy::State>& state) {
+    if (state->back_item) return state->back_item.get();
+    auto second = state->webview.query<ICoreWebView2_2>(IID_ICoreWebView2_2);
+    ComRef<ICoreWebView2Environment> environment;
+    if (!second || FAILED(second->get_Environment(environment.put())) || !environment) return nullptr;
+    auto ninth = environment.query<ICoreWebView2Environment9>(IID_ICoreWebView2Environment9);
+    ComRef<ICoreWebView2ContextMenuItem> item;
+    const std::wstring label = widen(std::string(hosted::back_to_app_label));
+    if (!ninth ||
+        FAILED(ninth->CreateContextMenuItem(label.c_str(), nullptr, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND,
+                                            item.put())) ||
+        !item)
+        return nullptr;
+    std::weak_ptr<HostedPolicy::State> weak = state;
+    auto selected =
+        make_handler<ICoreWebView2CustomItemSelectedEventHandler, IID_ICoreWebView2CustomItemSelectedEventHandler>(
+            [weak](ICoreWebView2ContextMenuItem*, IUnknown*) -> HRESULT {
+                if (auto self = weak.lock()) back_to_app(*self);
+                return S_OK;
+            });
+    EventRegistrationToken token{};
+    if (FAILED(item->add_CustomItemSelected(selected.get(), &token))) return nullptr;
+    state->back_token = token;
+    state->back_item = std::move(item);
+    return state->back_item.get();
+}
+
+// The runtime shows what the collection holds once the handler returns: the items the core keeps,
+// "Back to the App" first while the main frame is away from the app, nothing when nothing is left.
+void on_context_menu(const std::shared_ptr<HostedPolicy::State>& state,
+                     ICoreWebView2ContextMenuRequestedEventArgs* args) {
+    ComRef<ICoreWebView2ContextMenuItemCollection> items;
+    if (FAILED(args->get_MenuItems(items.put())) || !items) return;
+    UINT32 left = keep_menu_items(*items.get(), hosted::MenuContext{state->devtools});
+    CoString source;
+    if (state->webview) state->webview->get_Source(source.put());
+    if (hosted::away_from_app(state->app, narrow(source.get())))
+        if (auto* back = back_item(state); back && SUCCEEDED(items->InsertValueAtIndex(0, back))) ++left;
+    if (left == 0) args->put_Handled(TRUE);
+}
+
 }  // namespace
 
 void open_in_system_browser(const std::string& url) {
@@ -340,8 +750,8 @@ HRESULT HostedPolicy::attach(ICoreWebView2* webview, ICoreWebView2Controller* co
     std::weak_ptr<State> weak = state_;
     auto starting =
         make_handler<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler>(
-            [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
-                if (auto state = weak.lock(); state && args) on_starting(*state, args);
+            [weak](ICoreWebView2* view, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                if (auto state = weak.lock(); state && args) on_starting(*state, view, args, false);
                 return S_OK;
             });
     EventRegistrationToken token{};
@@ -349,8 +759,8 @@ HRESULT HostedPolicy::attach(ICoreWebView2* webview, ICoreWebView2Controller* co
     state_->starting_token = token;
     auto new_window =
         make_handler<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler>(
-            [weak](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
-                if (auto state = weak.lock(); state && args) on_new_window(*state, args);
+            [weak](ICoreWebView2* view, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                if (auto state = weak.lock(); state && args) on_new_window(state, view, args, false);
                 return S_OK;
             });
     if (HRESULT result = webview->add_NewWindowRequested(new_window.get(), &token); FAILED(result)) return result;
@@ -388,7 +798,42 @@ HRESULT HostedPolicy::attach(ICoreWebView2* webview, ICoreWebView2Controller* co
             return result;
         state_->download_token = token;
     }
+    // The opener went on to another document: its sign-in popups have no one left to answer.
+    auto content = make_handler<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler>(
+        [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+            if (auto state = weak.lock())
+                for (const auto& popup : state->popups) close_popup_later(*popup);
+            return S_OK;
+        });
+    if (HRESULT result = webview->add_ContentLoading(content.get(), &token); FAILED(result)) return result;
+    state_->content_token = token;
+    // Runtimes before ICoreWebView2_11 show their own default menu.
+    state_->webview11 = state_->webview.query<ICoreWebView2_11>(IID_ICoreWebView2_11);
+    if (state_->webview11) {
+        auto menu = make_handler<ICoreWebView2ContextMenuRequestedEventHandler,
+                                 IID_ICoreWebView2ContextMenuRequestedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) -> HRESULT {
+                if (auto state = weak.lock(); state && args) on_context_menu(state, args);
+                return S_OK;
+            });
+        if (HRESULT result = state_->webview11->add_ContextMenuRequested(menu.get(), &token); FAILED(result))
+            return result;
+        state_->menu_token = token;
+    }
     return S_OK;
+}
+
+bool HostedPolicy::takes_key(const Accelerator& accelerator, bool repeated) {
+    State& state = *state_;
+    if (!state.webview || accelerator.key != Key::Home) return false;
+    CoString source;
+    state.webview->get_Source(source.put());
+    const hosted::KeyPress key{"Home", accelerator.mods.has(Modifier::Alt), accelerator.mods.has(Modifier::Ctrl),
+                               accelerator.mods.has(Modifier::Shift)};
+    if (!hosted::key_goes_back_to_app(state.app, narrow(source.get()), key)) return false;
+    // A held key loads the start URL once.
+    if (!repeated) back_to_app(state);
+    return true;
 }
 
 bool HostedPolicy::closes_without_asking() {
@@ -408,6 +853,9 @@ bool HostedPolicy::closes_without_asking() {
 }
 
 void HostedPolicy::detach() {
+    close_every_popup(*state_);
+    if (state_->webview && state_->content_token) state_->webview->remove_ContentLoading(*state_->content_token);
+    state_->content_token.reset();
     if (state_->webview && state_->starting_token) state_->webview->remove_NavigationStarting(*state_->starting_token);
     if (state_->webview && state_->new_window_token)
         state_->webview->remove_NewWindowRequested(*state_->new_window_token);
@@ -421,6 +869,12 @@ void HostedPolicy::detach() {
     state_->failure_token.reset();
     state_->download_token.reset();
     state_->webview4.reset();
+    if (state_->webview11 && state_->menu_token) state_->webview11->remove_ContextMenuRequested(*state_->menu_token);
+    if (state_->back_item && state_->back_token) state_->back_item->remove_CustomItemSelected(*state_->back_token);
+    state_->menu_token.reset();
+    state_->back_token.reset();
+    state_->back_item.reset();
+    state_->webview11.reset();
     state_->webview.reset();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The hosted-app policy on WebView2: the main frame's navigations, requests for new windows, the
-// colour before the first paint, downloads, permission requests and a page that stops answering,
-// asked of platform/policy/hosted_policy.hpp and carried out here (Cancel, Handled, ShellExecuteW,
-// DefaultBackgroundColor, ResultFilePath, the permission state, MessageBoxW).
+// colour before the first paint, downloads, permission requests, a page that stops answering, the
+// context menu and the way back to the app, asked of platform/policy/hosted_policy.hpp and carried
+// out here (Cancel, Handled, ShellExecuteW, DefaultBackgroundColor, ResultFilePath, the permission
+// state, MessageBoxW, the menu's items, Navigate).
 #include <windows.h>
 // The shell headers use the types that windows.h declares.
 #include <memory>
@@ -12,6 +13,7 @@
 #include "backends/win32/webview2_abi.hpp"
 #include "backends/win32/win32_platform.hpp"
 #include "platform/platform.hpp"
+#include "support/accelerator.hpp"
 
 namespace vornex::win32 {
 
@@ -35,6 +37,9 @@ public:
     // A close request of the user: true when it closes the window without asking the page (the
     // page does not answer, or left an earlier request unanswered too long).
     bool closes_without_asking();
+    // A key pressed in the web view: true when it took the main frame back to the start URL
+    // (Alt+Home away from the app), and so is the host's, not the page's.
+    bool takes_key(const Accelerator& accelerator, bool repeated);
 
     struct State;
 

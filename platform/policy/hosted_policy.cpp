@@ -89,6 +89,10 @@ bool away_from_app(const url::Url& app, std::string_view current_url) {
     return !same_origin(app, *current);
 }
 
+bool key_goes_back_to_app(const url::Url& app, std::string_view current_url, const KeyPress& key) {
+    return key.alt && key.key == "Home" && away_from_app(app, current_url);
+}
+
 // ---- Downloads ------------------------------------------------------------------------------
 
 std::string download_leaf(std::string_view suggested) {

@@ -65,6 +65,19 @@ bool opens_in_system_browser(std::string_view url);
 // offered the way back (a key and a context-menu item).
 bool away_from_app(const url::Url& app, std::string_view current_url);
 
+// A key pressed in the web view: `key` as the accelerators name it ("Home", "Left", "F5", "k").
+struct KeyPress {
+    std::string_view key;
+    bool alt = false;
+    bool control = false;
+    bool shift = false;
+};
+
+// Whether `key` takes the main frame back to the start URL: Alt+Home (with or without Ctrl and
+// Shift), while the main frame shows `current_url` away from the application. The way back on the
+// keyboard; it leaves the browser's own keys (Alt+Left) as they are.
+bool key_goes_back_to_app(const url::Url& app, std::string_view current_url, const KeyPress& key);
+
 // ---- Downloads ------------------------------------------------------------------------------
 
 // The file name a download is saved under, from the name the server or page suggested: the last

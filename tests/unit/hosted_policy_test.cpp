@@ -141,6 +141,27 @@ TEST(HostedNavigation, WayBackIsOfferedAwayFromTheAppOnly) {
     for (const auto& c : cases) EXPECT_EQ(away_from_app(app, c.current), c.away) << c.current;
 }
 
+TEST(HostedNavigation, AltHomeGoesBackOnlyFromAnotherOrigin) {
+    struct Case {
+        std::string_view current;
+        KeyPress key;
+        bool back;
+    } cases[] = {
+        {at_idp, {"Home", true}, true},
+        {at_idp, {"Home", true, true, true}, true},  // Ctrl and Shift held as well
+        {in_app, {"Home", true}, false},             // already there: the page keeps its own key
+        {"about:blank", {"Home", true}, false},
+        {at_idp, {"Home", false}, false},  // Home alone scrolls the page
+        {at_idp, {"Home", false, true}, false},
+        {at_idp, {"Left", true}, false},  // the browser's Back stays what it is
+        {at_idp, {"home", true}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(key_goes_back_to_app(app, c.current, c.key), c.back)
+            << c.current << " " << c.key.key << (c.key.alt ? " alt" : "") << (c.key.control ? " ctrl" : "")
+            << (c.key.shift ? " shift" : "");
+}
+
 TEST(HostedDownloads, SuggestedNamesBecomeOneSafeLeaf) {
     struct Case {
         std::string_view suggested;

@@ -453,25 +453,72 @@ describe('the WebView2 host under Wine', { skip }, () => {
     }
   });
 
-  // A page's request for a new window: a sign-in popup of the app (sized, or without bars) is the
-  // runtime's own popup; target=_blank and a tab-shaped window.open go to the system's browser
-  // (handled, no window); nothing opens without the user's gesture or for another scheme.
-  test('new windows: a sign-in popup stays the runtime\'s, everything else opens no window', async (t) => {
+  // A page's request for a new window: a sign-in popup of the app (sized, or without bars) is a
+  // window of the shell's, whose web view the runtime gets through the request's deferral;
+  // target=_blank and a tab-shaped window.open go to the system's browser (handled, no window);
+  // nothing opens without the user's gesture or for another scheme.
+  test('new windows: a sign-in popup is the shell\'s, everything else opens no window', async (t) => {
     const session = await launch(t);
     try {
       const cases = [
-        { url: 'https://login.idp.example/authorize', user_initiated: true, has_size: true, bars: false, handled: false },
-        { url: 'https://login.idp.example/authorize', user_initiated: true, has_size: false, bars: false, handled: false },
+        { url: 'https://login.idp.example/authorize', user_initiated: true, has_size: true, bars: false, popup: 0 },
+        { url: 'https://login.idp.example/authorize', user_initiated: true, has_size: false, bars: false, popup: 1 },
         { url: 'https://news.example/story', user_initiated: true, has_size: false, bars: true, handled: true },
         { url: `${appOrigin}/help`, user_initiated: true, has_size: false, bars: true, handled: true },
         { url: 'https://login.idp.example/authorize', user_initiated: false, has_size: true, bars: false, handled: true },
         { url: 'file:///C:/Windows/win.ini', user_initiated: true, has_size: false, bars: true, handled: true },
         { url: 'mailto:someone@example.com', user_initiated: true, has_size: false, bars: true, handled: true },
       ];
-      for (const { handled, ...request } of cases) {
+      for (const { handled, popup, ...request } of cases) {
         const answer = await session.driver.send({ op: 'new_window', ...request });
-        assert.deepEqual(answer, { handled, new_window_set: false }, JSON.stringify(request));
+        const expected =
+          popup === undefined ? { handled, new_window_set: false } : { handled: true, new_window_set: true, deferred: true, popup };
+        assert.deepEqual(answer, expected, JSON.stringify(request));
       }
+      assert.deepEqual((await session.driver.send({ op: 'runtime' })).faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // A sign-in popup is a top-level window of the shell's, owned by the app's window and sized as
+  // the page asked (the default size where it asked none), titled by its page. Its web view has
+  // no page script, no host object, no message or request handler: the page there cannot reach
+  // the shell. It closes when its page calls window.close() and when its opener goes on to
+  // another document.
+  test('a sign-in popup: the shell\'s window, no bridge, closed by window.close() or the opener\'s next document', async (t) => {
+    const session = await launch(t);
+    const open = (has_size) =>
+      session.driver.send({ op: 'new_window', url: 'https://login.idp.example/authorize', user_initiated: true, has_size, bars: false });
+    const popups = async () => (await session.driver.send({ op: 'popups' })).popups;
+    try {
+      assert.equal((await open(true)).popup, 0);
+      const [sized] = await popups();
+      assert.deepEqual(
+        { window: sized.window, shown: sized.shown, owner_is_app: sized.owner_is_app, closed: sized.closed },
+        { window: true, shown: true, owner_is_app: true, closed: false },
+      );
+      assert.deepEqual(sized.client, [0, 0, 480, 520], 'the size the page asked for');
+      assert.deepEqual(sized.bounds, sized.client, 'the web view fills the window');
+      assert.equal(sized.source, 'https://login.idp.example/authorize');
+      assert.deepEqual(
+        { scripts: sized.scripts, host_objects: sized.host_objects, filters: sized.filters },
+        { scripts: 0, host_objects: 0, filters: 0 },
+      );
+      for (const event of ['WebMessageReceived', 'WebResourceRequested']) assert.ok(!sized.events.includes(event), event);
+      assert.equal(sized.settings.AreHostObjectsAllowed, false);
+      assert.equal(sized.settings.IsWebMessageEnabled, false);
+
+      const titled = await session.driver.send({ op: 'popup_event', index: 0, event: 'title', title: 'Sign in' });
+      assert.equal(titled.popups[0].window_title, 'Sign in');
+      const closed = await session.driver.send({ op: 'popup_event', index: 0, event: 'close' });
+      assert.deepEqual({ window: closed.popups[0].window, closed: closed.popups[0].closed }, { window: false, closed: true });
+
+      assert.equal((await open(false)).popup, 1);
+      assert.deepEqual((await popups())[1].client, [0, 0, 500, 600], 'the default size');
+      await session.driver.send({ op: 'navigate', url: `${appOrigin}/next`, settle_ms: 200 });
+      const after = (await popups())[1];
+      assert.deepEqual({ window: after.window, closed: after.closed }, { window: false, closed: true });
       assert.deepEqual((await session.driver.send({ op: 'runtime' })).faults, []);
     } finally {
       assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
@@ -567,6 +614,74 @@ describe('the WebView2 host under Wine', { skip }, () => {
       assert.match(dialogs[0].text, /The page is not responding\./);
       assert.match(dialogs[0].text, /Reload/);
       assert.match(dialogs[0].text, /Wait/);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // The context menu offers what works here, the same items as on Linux: the runtime's default
+  // menu of each target loses every item the shell does not keep (and the separators that leave),
+  // a menu left empty is not shown, and while the main frame shows another origin "Back to the
+  // App" comes first and loads the start URL. DevTools are off in this build: no Inspect.
+  test('the context menu: the items that work here, and the way back from another origin', async (t) => {
+    const session = await launch(t);
+    const menu = (target, select) => session.driver.send({ op: 'context_menu', target, select });
+    const back = 'custom:Back to the App';
+    try {
+      const cases = [
+        { target: 'page', items: ['back', 'forward', 'reload'] },
+        { target: 'link', items: ['openLinkInNewWindow', 'saveLinkAs', 'copyLinkLocation'] },
+        { target: 'image', items: ['saveImageAs', 'copyImage', 'copyImageLocation'] },
+        { target: 'video', items: ['loop', 'showAllControls', '-', 'saveVideoAs', 'copyVideoLocation'] },
+        { target: 'editable', items: ['emoji', '-', 'cut', 'copy', 'paste', 'pasteAsPlainText', 'selectAll'] },
+        { target: 'selection', items: ['copy'] },
+        { target: 'extensions', items: [], handled: true },
+      ];
+      for (const { target, items, handled = false } of cases) {
+        const shown = await menu(target);
+        assert.deepEqual({ items: shown.items, handled: shown.handled }, { items, handled }, target);
+      }
+
+      await session.driver.send({ op: 'navigate', url: 'https://login.idp.example/authorize', settle_ms: 200 });
+      for (const { target, items } of cases) {
+        const shown = await menu(target);
+        assert.deepEqual({ items: shown.items, handled: shown.handled }, { items: [back, ...items], handled: false }, target);
+      }
+      const chosen = await menu('link', 'Back to the App');
+      assert.equal(chosen.selected, true);
+      const runtime = await session.driver.send({ op: 'runtime' });
+      assert.deepEqual(runtime.navigations.at(-1), { uri: startUrl, cancelled: false });
+      assert.deepEqual((await menu('page')).items, ['back', 'forward', 'reload'], 'back in the app: no way back');
+      assert.equal(runtime.calls['ICoreWebView2Environment::CreateContextMenuItem'], 1, 'one item, made once');
+      assert.deepEqual(runtime.faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // Alt+Home is the way back on the keyboard while the main frame shows another origin: the host
+  // takes the key and loads the start URL, once however long the key is held. In the app, and
+  // without Alt, the key is the page's (Home scrolls); Alt+Left stays the runtime's Back.
+  test('Alt+Home loads the start URL from another origin only', async (t) => {
+    const session = await launch(t);
+    const home = 0x24;
+    const key = (code, modifiers, repeat = false) => session.driver.send({ op: 'key', code, modifiers, repeat });
+    const navigations = async () => (await session.driver.send({ op: 'runtime' })).navigations.map((n) => n.uri);
+    try {
+      assert.equal((await key(home, ['alt'])).handled, false, 'in the app');
+      await session.driver.send({ op: 'navigate', url: 'https://login.idp.example/authorize', settle_ms: 200 });
+      const before = await navigations();
+      const cases = [
+        { name: 'Home', code: home, modifiers: [], handled: false },
+        { name: 'Alt+Left', code: 0x25, modifiers: ['alt'], handled: false },
+        { name: 'Alt+Home held', code: home, modifiers: ['alt'], repeat: true, handled: true },
+      ];
+      for (const { name, code, modifiers, repeat, handled } of cases)
+        assert.equal((await key(code, modifiers, repeat)).handled, handled, name);
+      assert.deepEqual(await navigations(), before, 'a held key and other keys load nothing');
+      assert.equal((await key(home, ['alt'])).handled, true);
+      assert.deepEqual(await navigations(), [...before, startUrl]);
+      assert.equal((await key(home, ['alt'])).handled, false, 'back in the app, the key is the page\'s again');
     } finally {
       assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
     }

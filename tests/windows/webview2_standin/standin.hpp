@@ -155,8 +155,19 @@ void raise_request(PageRequest request, bool discard_body, unsigned settle_ms,
 void raise_message(const std::string& source, const std::string& message);
 // Raises a main-frame navigation to `uri` that the page started, failing with `failed_status`.
 void raise_navigation(const std::string& uri, std::optional<int> failed_status, bool user_initiated = false);
-// A page's request for a new window; answers how the host left the args.
-Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars);
+// A page's request for a new window; `answered` gets how the host left the args once the request
+// is final (its deferral completed): {"handled", "new_window_set", "deferred", "popup": the index of
+// the popup whose web view the host gave}.
+void raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars,
+                      std::function<void(Json)> answered);
+// The popups' web views and windows: what the host set up there.
+Json describe_popups();
+// The page in popup `index` calls window.close() ("close") or changes its title ("title").
+Json raise_popup_event(std::size_t index, const std::string& event, const std::string& title);
+// The user asks for the context menu of `target` ("page", "link", "image", "video", "editable",
+// "selection", "extensions"); with `select`, then chooses the item of that label:
+// {"items": the names left ("-" a separator, "custom:LABEL" the host's own), "handled", "selected"}.
+Json raise_context_menu(const std::string& target, const std::string& select);
 // Raises AcceleratorKeyPressed for a key going down with the virtual keys `held` (modifiers) held:
 // {"handled", "browser_key_enabled"}.
 Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat);

@@ -20,7 +20,17 @@
 //             ContentLoading on success, NavigationCompleted);
 //             {"evaluated"} after settle_ms.
 //   new_window  url, user_initiated (false), has_size (false), bars (true: tab-shaped): raises
-//             NewWindowRequested; {"handled", "new_window_set"} as the host left the args.
+//             NewWindowRequested; {"handled", "new_window_set"} as the host left the args, once its
+//             deferral (if it took one: "deferred": true) is completed; "popup" the index of the
+//             popup (see `popups`) whose web view it gave.
+//   popups    {"popups": [...]}: each popup web view the host made, with its window: "window" (it
+//             exists), "shown", "owner_is_app", "client", "window_title", "closed", "scripts",
+//             "host_objects", "filters", "events" (those listened to), "settings", "source".
+//   popup_event  index, event ("close": the page calls window.close(); "title", title: its title
+//             changes): {"raised", "popups"} once the host went quiet.
+//   context_menu  target ("page"), select (a label; none: nothing chosen): raises ContextMenuRequested
+//             with the runtime's default menu for that target, then chooses the item of that label;
+//             {"items", "handled", "selected", "evaluated"} once the host went quiet.
 //   download  path (the runtime's own choice, with the suggested name last): raises
 //             DownloadStarting where the runtime offers it (VORNEX_TEST_RUNTIME_OFFERS=downloads);
 //             {"cancel", "handled", "result_file_path"} as the host left the args.
@@ -345,7 +355,29 @@ void op_new_window(const Json& op, Reply reply) {
     const bool user = member_or<bool>(op, "user_initiated", false);
     const bool has_size = member_or<bool>(op, "has_size", false);
     const bool bars = member_or<bool>(op, "bars", true);
-    when_navigated([=](bool) { reply(raise_new_window(url, user, has_size, bars)); });
+    when_navigated([=](bool) {
+        raise_new_window(url, user, has_size, bars, [reply](Json out) { drain([reply, out] { reply(out); }); });
+        // A no-op once answered.
+        after(10000, [reply] { reply({{"error", "the host never completed the request"}}); });
+    });
+}
+
+void op_popups(const Json&, Reply reply) {
+    drain([reply] { reply({{"popups", describe_popups()}}); });
+}
+
+void op_popup_event(const Json& op, Reply reply) {
+    const auto index = member_or<std::size_t>(op, "index", 0);
+    const auto event = member_or<std::string>(op, "event", "");
+    const auto title = member_or<std::string>(op, "title", "");
+    Json out = raise_popup_event(index, event, title);
+    // The host closes from its own queue.
+    after(50, [reply, out]() mutable {
+        drain([reply, out]() mutable {
+            out["popups"] = describe_popups();
+            reply(std::move(out));
+        });
+    });
 }
 
 // The states of deferred permission requests, as the host completed them.
@@ -367,6 +399,21 @@ void op_permission(const Json& op, Reply reply) {
         });
         // A no-op once answered above.
         reply({{"state", nullptr}, {"deferred", true}});
+    });
+}
+
+void op_context_menu(const Json& op, Reply reply) {
+    auto target = member_or<std::string>(op, "target", "page");
+    auto select = member_or<std::string>(op, "select", "");
+    when_navigated([=](bool) {
+        Json out = raise_context_menu(target, select);
+        // What the chosen item does runs from the queue, after the menu closed.
+        after(50, [reply, out = std::move(out)]() mutable {
+            drain([reply, out = std::move(out)]() mutable {
+                out["evaluated"] = take_evaluated();
+                reply(std::move(out));
+            });
+        });
     });
 }
 
@@ -496,6 +543,9 @@ const std::map<std::string, Op>& ops() {
         {"new_window", op_new_window},
         {"permission", op_permission},
         {"download", op_download},
+        {"context_menu", op_context_menu},
+        {"popups", op_popups},
+        {"popup_event", op_popup_event},
         {"dialogs", op_dialogs},
         {"quit", op_quit},
         {"key", op_key},

@@ -667,17 +667,55 @@ public:
     HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) override {
         call("put_NewWindow");
         new_window_set_ = window != nullptr;
+        new_window_ = ComRef<ICoreWebView2>::share(window);
         return S_OK;
     }
     STANDIN_STUB(get_NewWindow, ICoreWebView2**)
     STANDIN_PROPERTY(Handled, BOOL, BOOL, handled_)
     STANDIN_GETTER(IsUserInitiated, BOOL, user_)
-    STANDIN_STUB(GetDeferral, ICoreWebView2Deferral**)
+    // The request stays open until the host completes the deferral; meanwhile a controller the
+    // host makes is a popup's.
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+        call("GetDeferral");
+        if (!deferral) return E_POINTER;
+        if (!deferred_) ++open_deferrals;
+        deferred_ = true;
+        ComRef<NewWindowArgs> self = ComRef<NewWindowArgs>::share(this);
+        *deferral = new Deferral([self] {
+            if (std::exchange(self->completed_, true)) return;
+            --open_deferrals;
+            if (self->on_complete) std::exchange(self->on_complete, nullptr)();
+        });
+        return S_OK;
+    }
     STANDIN_GETTER(WindowFeatures, ICoreWebView2WindowFeatures*, features_)
     bool handled() const { return handled_; }
     bool new_window_set() const { return new_window_set_; }
+    bool deferred() const { return deferred_; }
+    bool completed() const { return completed_; }
+    ICoreWebView2* new_window() const { return new_window_.get(); }
+    const std::string& uri() const { return uri_; }
+    std::function<void()> on_complete;
+    static inline int open_deferrals = 0;
+
+    class Deferral final : public Object<ICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
+    public:
+        explicit Deferral(std::function<void()> done)
+            : Object("ICoreWebView2Deferral (new window)"), done_(std::move(done)) {}
+        HRESULT STDMETHODCALLTYPE Complete() override {
+            call("Complete");
+            if (done_) std::exchange(done_, nullptr)();
+            return S_OK;
+        }
+
+    private:
+        std::function<void()> done_;
+    };
 
 private:
+    ComRef<ICoreWebView2> new_window_;
+    bool deferred_ = false;
+    bool completed_ = false;
     std::string uri_;
     bool user_;
     ComRef<WindowFeatures> features_;
@@ -866,6 +904,184 @@ private:
     bool handled_ = false;
     bool browser_key_;
 };
+
+// ---- context menus ----
+// The runtime's default menus, per target, item by item as `Name` reports them; the host takes
+// items out and puts its own in before the menu shows.
+
+class MenuItem final : public Object<ICoreWebView2ContextMenuItem, IID_ICoreWebView2ContextMenuItem> {
+public:
+    MenuItem(std::string name, std::string label, INT32 id, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind)
+        : Object("ICoreWebView2ContextMenuItem"),
+          name_(std::move(name)),
+          label_(std::move(label)),
+          id_(id),
+          kind_(kind) {}
+    STANDIN_GETTER(Name, LPWSTR, name_)
+    STANDIN_GETTER(Label, LPWSTR, label_)
+    STANDIN_GETTER(CommandId, INT32, id_)
+    STANDIN_GETTER(ShortcutKeyDescription, LPWSTR, std::string_view())
+    STANDIN_STUB(get_Icon, IStream**)
+    STANDIN_GETTER(Kind, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND, kind_)
+    STANDIN_PROPERTY(IsEnabled, BOOL, BOOL, enabled_)
+    STANDIN_PROPERTY(IsChecked, BOOL, BOOL, checked_)
+    STANDIN_GETTER(Children, ICoreWebView2ContextMenuItemCollection*, ComRef<ICoreWebView2ContextMenuItemCollection>())
+    STANDIN_EVENT(CustomItemSelected, ICoreWebView2CustomItemSelectedEventHandler, selected_)
+
+    // "saveAs", a separator as "-", an item of the host's as "custom:" and its label.
+    std::string shown() const {
+        if (kind_ == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR) return "-";
+        return name_ == "custom" ? "custom:" + label_ : name_;
+    }
+    const std::string& label() const { return label_; }
+    bool custom() const { return name_ == "custom"; }
+    // The user chose the item.
+    void select() {
+        for (auto& handler : selected_.handlers()) handler->Invoke(this, nullptr);
+    }
+
+private:
+    std::string name_;
+    std::string label_;
+    INT32 id_;
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind_;
+    bool enabled_ = true;
+    bool checked_ = false;
+    EventList<ICoreWebView2CustomItemSelectedEventHandler> selected_;
+};
+
+class MenuItems final
+    : public Object<ICoreWebView2ContextMenuItemCollection, IID_ICoreWebView2ContextMenuItemCollection> {
+public:
+    MenuItems() : Object("ICoreWebView2ContextMenuItemCollection") {}
+    STANDIN_GETTER(Count, UINT32, UINT32(items_.size()))
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem** value) override {
+        call("GetValueAtIndex");
+        if (!value) return E_POINTER;
+        if (index >= items_.size()) return E_INVALIDARG;
+        return give(items_[index], value);
+    }
+    HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) override {
+        call("RemoveValueAtIndex");
+        if (index >= items_.size()) return E_INVALIDARG;
+        items_.erase(items_.begin() + long(index));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE InsertValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem* value) override {
+        call("InsertValueAtIndex");
+        if (!value) return E_POINTER;
+        if (index > items_.size()) return E_INVALIDARG;
+        // Only items of this runtime go in: the default ones and those CreateContextMenuItem made.
+        items_.insert(items_.begin() + long(index), ComRef<MenuItem>::share(static_cast<MenuItem*>(value)));
+        return S_OK;
+    }
+    void add(std::string name, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind) {
+        const INT32 id = INT32(items_.size()) + 50100;
+        items_.push_back(ComRef<MenuItem>::adopt(new MenuItem(name, name, id, kind)));
+    }
+    const std::vector<ComRef<MenuItem>>& items() const { return items_; }
+
+private:
+    std::vector<ComRef<MenuItem>> items_;
+};
+
+class MenuTarget final : public Object<ICoreWebView2ContextMenuTarget, IID_ICoreWebView2ContextMenuTarget> {
+public:
+    MenuTarget(COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND kind, bool editable, bool link, std::string page)
+        : Object("ICoreWebView2ContextMenuTarget"),
+          kind_(kind),
+          editable_(editable),
+          link_(link),
+          page_(std::move(page)) {}
+    STANDIN_GETTER(Kind, COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND, kind_)
+    STANDIN_GETTER(IsEditable, BOOL, editable_)
+    STANDIN_GETTER(IsRequestedForMainFrame, BOOL, true)
+    STANDIN_GETTER(PageUri, LPWSTR, page_)
+    STANDIN_GETTER(FrameUri, LPWSTR, page_)
+    STANDIN_GETTER(HasLinkUri, BOOL, link_)
+    STANDIN_GETTER(LinkUri, LPWSTR, std::string_view(link_ ? "https://news.example/story" : ""))
+    STANDIN_GETTER(HasLinkText, BOOL, link_)
+    STANDIN_GETTER(LinkText, LPWSTR, std::string_view(link_ ? "A story" : ""))
+    STANDIN_GETTER(HasSourceUri, BOOL, false)
+    STANDIN_GETTER(SourceUri, LPWSTR, std::string_view())
+    STANDIN_GETTER(HasSelection, BOOL, kind_ == COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT)
+    STANDIN_GETTER(SelectionText, LPWSTR, std::string_view())
+
+private:
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND kind_;
+    bool editable_;
+    bool link_;
+    std::string page_;
+};
+
+class MenuArgs final
+    : public Object<ICoreWebView2ContextMenuRequestedEventArgs, IID_ICoreWebView2ContextMenuRequestedEventArgs> {
+public:
+    MenuArgs(ComRef<MenuItems> items, ComRef<MenuTarget> target)
+        : Object("ICoreWebView2ContextMenuRequestedEventArgs"), items_(std::move(items)), target_(std::move(target)) {}
+    STANDIN_GETTER(MenuItems, ICoreWebView2ContextMenuItemCollection*, items_)
+    STANDIN_GETTER(ContextMenuTarget, ICoreWebView2ContextMenuTarget*, target_)
+    STANDIN_GETTER(Location, POINT, (POINT{40, 60}))
+    STANDIN_PROPERTY(SelectedCommandId, INT32, INT32, selected_)
+    STANDIN_PROPERTY(Handled, BOOL, BOOL, handled_)
+    STANDIN_STUB(GetDeferral, ICoreWebView2Deferral**)
+    bool handled() const { return handled_; }
+
+private:
+    ComRef<MenuItems> items_;
+    ComRef<MenuTarget> target_;
+    INT32 selected_ = -1;
+    bool handled_ = false;
+};
+
+// The default menu of each target: what a right-click there offers in the runtime. "extensions"
+// holds only items the shell does not know.
+struct DefaultMenu {
+    std::string_view target;
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND kind;
+    bool editable;
+    bool link;
+    std::vector<std::string_view> names;  // "-": a separator
+};
+
+const std::vector<DefaultMenu>& default_menus() {
+    static const std::vector<DefaultMenu> menus = {
+        {"page",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE,
+         false,
+         false,
+         {"back", "forward", "reload", "-", "saveAs", "print", "createQrCode", "-", "inspectElement"}},
+        {"link",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE,
+         false,
+         true,
+         {"openLinkInNewWindow", "saveLinkAs", "copyLinkLocation", "-", "inspectElement"}},
+        {"image",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_IMAGE,
+         false,
+         false,
+         {"openImageInNewWindow", "saveImageAs", "copyImage", "copyImageLocation", "-", "inspectElement"}},
+        {"video",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_VIDEO,
+         false,
+         false,
+         {"loop", "showAllControls", "-", "saveVideoAs", "copyVideoLocation", "pictureInPicture", "-",
+          "inspectElement"}},
+        {"editable",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE,
+         true,
+         false,
+         {"emoji", "-", "undo", "redo", "-", "cut", "copy", "paste", "pasteAsPlainText", "selectAll", "-",
+          "writingDirection", "-", "inspectElement"}},
+        {"selection",
+         COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT,
+         false,
+         false,
+         {"copy", "-", "share", "print", "-", "inspectElement"}},
+        {"extensions", COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE, false, false, {"extension", "-", "webCapture"}},
+    };
+    return menus;
+}
 
 // ---- the web view ----
 
@@ -1088,8 +1304,7 @@ public:
     STANDIN_STUB(add_BasicAuthenticationRequested, Untyped)
     STANDIN_STUB(remove_BasicAuthenticationRequested, EventRegistrationToken)
     STANDIN_STUB(CallDevToolsProtocolMethodForSession, Untyped)
-    STANDIN_STUB(add_ContextMenuRequested, Untyped)
-    STANDIN_STUB(remove_ContextMenuRequested, EventRegistrationToken)
+    STANDIN_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler, menus_)
     STANDIN_STUB(add_StatusBarTextChanged, Untyped)
     STANDIN_STUB(remove_StatusBarTextChanged, EventRegistrationToken)
     STANDIN_STUB(get_StatusBarText, Untyped)
@@ -1134,11 +1349,11 @@ public:
         auto args = ComRef<ICoreWebView2WebMessageReceivedEventArgs>::adopt(new MessageArgs(source, message));
         for (auto& handler : messages_.handlers()) handler->Invoke(this, args.get());
     }
-    // Answers {"handled", "new_window_set"} as the host left the args when its handlers returned.
-    Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars) {
+    // The args as the host's handlers left them (a deferral may still be open).
+    ComRef<NewWindowArgs> raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars) {
         auto args = ComRef<NewWindowArgs>::adopt(new NewWindowArgs(uri, user_initiated, has_size, bars));
         for (auto& handler : new_windows_.handlers()) handler->Invoke(this, args.get());
-        return {{"handled", args->handled()}, {"new_window_set", args->new_window_set()}};
+        return args;
     }
     // Answers {"cancel", "handled", "result_file_path"} as the host left the args.
     Json raise_download(const std::string& proposed) {
@@ -1152,6 +1367,32 @@ public:
         args->answered = [answered](int state) { answered(state, true); };
         for (auto& handler : permissions_.handlers()) handler->Invoke(this, args.get());
         if (!args->deferred()) answered(args->state(), false);
+    }
+    // The user asks for the menu of `target` (default_menus); answers {"items", "handled",
+    // "selected"} as the host left the menu. With `select`, the item of that label is chosen once
+    // the handlers returned, as the user's click would.
+    Json raise_context_menu(const std::string& target, const std::string& select) {
+        const auto& menus = default_menus();
+        auto found = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return m.target == target; });
+        if (found == menus.end()) return {{"error", "no default menu for `" + target + "`"}};
+        auto items = ComRef<MenuItems>::adopt(new MenuItems);
+        for (auto name : found->names)
+            items->add(std::string(name), name == "-" ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR
+                                                      : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND);
+        auto args = ComRef<MenuArgs>::adopt(new MenuArgs(
+            items, ComRef<MenuTarget>::adopt(new MenuTarget(found->kind, found->editable, found->link, source_))));
+        for (auto& handler : menus_.handlers()) handler->Invoke(this, args.get());
+        Json shown = Json::array();
+        ComRef<MenuItem> chosen;
+        for (const auto& item : items->items()) {
+            shown.push_back(item->shown());
+            if (!select.empty() && item->label() == select) chosen = item;
+        }
+        // A handled menu is not shown: nothing in it can be chosen.
+        if (args->handled()) chosen = {};
+        if (chosen && !chosen->custom()) fault("the test chose a default item, which the stand-in cannot run");
+        if (chosen && chosen->custom()) post([chosen] { chosen->select(); });
+        return {{"items", shown}, {"handled", args->handled()}, {"selected", bool(chosen)}};
     }
     void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
         auto args = ComRef<ICoreWebView2ProcessFailedEventArgs>::adopt(new ProcessFailedArgs(kind));
@@ -1168,6 +1409,7 @@ public:
         new_windows_.clear();
         permissions_.clear();
         downloads_.clear();
+        menus_.clear();
         quiet_.clear();
     }
 
@@ -1213,6 +1455,7 @@ private:
     EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
     EventList<ICoreWebView2PermissionRequestedEventHandler> permissions_;
     EventList<ICoreWebView2DownloadStartingEventHandler> downloads_;
+    EventList<ICoreWebView2ContextMenuRequestedEventHandler> menus_;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> requested_;
     EventList<IUnknown> quiet_;  // events the stand-in accepts but never raises
 };
@@ -1520,6 +1763,365 @@ ComRef<Controller>& the_controller() {
     return *controller;
 }
 
+// ---- sign-in popups ----
+// A web view the host gives a page's `window.open` (put_NewWindow): made by a second controller
+// while a NewWindowRequested deferral is open. It records what the host set up on it (settings,
+// scripts, host objects, the events it listens to) apart from the app's web view, and raises
+// WindowCloseRequested and DocumentTitleChanged when a test asks.
+
+class PopupSettings final : public Object<ICoreWebView2Settings, IID_ICoreWebView2Settings> {
+public:
+    PopupSettings() : Object("ICoreWebView2Settings (popup)") {}
+#define POPUP_SETTING(name)                                     \
+    STANDIN_GETTER(name, BOOL, values[#name])                   \
+    HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override { \
+        call("put_" #name);                                     \
+        values[#name] = value != FALSE;                         \
+        return S_OK;                                            \
+    }
+    POPUP_SETTING(IsScriptEnabled)
+    POPUP_SETTING(IsWebMessageEnabled)
+    POPUP_SETTING(AreDefaultScriptDialogsEnabled)
+    POPUP_SETTING(IsStatusBarEnabled)
+    POPUP_SETTING(AreDevToolsEnabled)
+    POPUP_SETTING(AreDefaultContextMenusEnabled)
+    POPUP_SETTING(AreHostObjectsAllowed)
+    POPUP_SETTING(IsZoomControlEnabled)
+    POPUP_SETTING(IsBuiltInErrorPageEnabled)
+#undef POPUP_SETTING
+    // Everything is on in a new web view.
+    std::map<std::string, bool> values{
+        {"IsScriptEnabled", true},       {"IsWebMessageEnabled", true},  {"AreDefaultScriptDialogsEnabled", true},
+        {"IsStatusBarEnabled", true},    {"AreDevToolsEnabled", true},   {"AreDefaultContextMenusEnabled", true},
+        {"AreHostObjectsAllowed", true}, {"IsZoomControlEnabled", true}, {"IsBuiltInErrorPageEnabled", true}};
+};
+
+class PopupWebView final : public Object<ICoreWebView2, IID_ICoreWebView2> {
+public:
+    PopupWebView() : Object("ICoreWebView2 (popup)"), settings_(ComRef<PopupSettings>::adopt(new PopupSettings)) {}
+
+    STANDIN_GETTER(Settings, ICoreWebView2Settings*, settings_)
+    STANDIN_GETTER(Source, LPWSTR, source_)
+    STANDIN_GETTER(DocumentTitle, LPWSTR, title_)
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+        call("AddScriptToExecuteOnDocumentCreated");
+        if (!script) return E_POINTER;
+        ++scripts_;
+        if (handler) {
+            auto kept = ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
+            post([kept] { kept->Invoke(S_OK, L"popup"); });
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR name, VARIANT*) override {
+        call("AddHostObjectToScript");
+        if (!name) return E_POINTER;
+        ++host_objects_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(const LPCWSTR uri,
+                                                            const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
+        call("AddWebResourceRequestedFilter");
+        if (!uri) return E_POINTER;
+        ++filters_;
+        return S_OK;
+    }
+    STANDIN_STUB(Navigate, LPCWSTR)
+    STANDIN_STUB(NavigateToString, LPCWSTR)
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
+        return subscribe("NavigationStarting", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override {
+        return unsubscribe("NavigationStarting", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* eventHandler,
+                                                 EventRegistrationToken* token) override {
+        return subscribe("ContentLoading", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override {
+        return unsubscribe("ContentLoading", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* eventHandler,
+                                                EventRegistrationToken* token) override {
+        return subscribe("SourceChanged", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken token) override {
+        return unsubscribe("SourceChanged", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* eventHandler,
+                                                 EventRegistrationToken* token) override {
+        return subscribe("HistoryChanged", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken token) override {
+        return unsubscribe("HistoryChanged", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler,
+                                                      EventRegistrationToken* token) override {
+        return subscribe("NavigationCompleted", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
+        return unsubscribe("NavigationCompleted", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler,
+                                                          EventRegistrationToken* token) override {
+        return subscribe("FrameNavigationStarting", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override {
+        return unsubscribe("FrameNavigationStarting", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler,
+                                                           EventRegistrationToken* token) override {
+        return subscribe("FrameNavigationCompleted", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken token) override {
+        return unsubscribe("FrameNavigationCompleted", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* eventHandler,
+                                                      EventRegistrationToken* token) override {
+        return subscribe("ScriptDialogOpening", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) override {
+        return unsubscribe("ScriptDialogOpening", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* eventHandler,
+                                                      EventRegistrationToken* token) override {
+        return subscribe("PermissionRequested", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override {
+        return unsubscribe("PermissionRequested", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* eventHandler,
+                                                EventRegistrationToken* token) override {
+        return subscribe("ProcessFailed", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
+        return unsubscribe("ProcessFailed", quiet_, token);
+    }
+    STANDIN_STUB(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
+    STANDIN_STUB(ExecuteScript, LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*)
+    STANDIN_STUB(CapturePreview, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
+                 ICoreWebView2CapturePreviewCompletedHandler*)
+    STANDIN_STUB(Reload)
+    STANDIN_STUB(PostWebMessageAsJson, LPCWSTR)
+    STANDIN_STUB(PostWebMessageAsString, LPCWSTR)
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        return subscribe("WebMessageReceived", quiet_, handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override {
+        return unsubscribe("WebMessageReceived", quiet_, token);
+    }
+    STANDIN_STUB(CallDevToolsProtocolMethod, LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
+    STANDIN_STUB(get_BrowserProcessId, UINT32*)
+    STANDIN_STUB(get_CanGoBack, BOOL*)
+    STANDIN_STUB(get_CanGoForward, BOOL*)
+    STANDIN_STUB(GoBack)
+    STANDIN_STUB(GoForward)
+    STANDIN_STUB(GetDevToolsProtocolEventReceiver, LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**)
+    STANDIN_STUB(Stop)
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
+        return subscribe("NewWindowRequested", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
+        return unsubscribe("NewWindowRequested", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* eventHandler,
+                                                       EventRegistrationToken* token) override {
+        return subscribe("DocumentTitleChanged", titles_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override {
+        return unsubscribe("DocumentTitleChanged", titles_, token);
+    }
+    STANDIN_STUB(RemoveHostObjectFromScript, LPCWSTR)
+    STANDIN_STUB(OpenDevToolsWindow)
+    HRESULT STDMETHODCALLTYPE
+    add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler* eventHandler,
+                                         EventRegistrationToken* token) override {
+        return subscribe("ContainsFullScreenElementChanged", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override {
+        return unsubscribe("ContainsFullScreenElementChanged", quiet_, token);
+    }
+    STANDIN_STUB(get_ContainsFullScreenElement, BOOL*)
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* eventHandler,
+                                                       EventRegistrationToken* token) override {
+        return subscribe("WebResourceRequested", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override {
+        return unsubscribe("WebResourceRequested", quiet_, token);
+    }
+    STANDIN_STUB(RemoveWebResourceRequestedFilter, const LPCWSTR, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT)
+    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* eventHandler,
+                                                       EventRegistrationToken* token) override {
+        return subscribe("WindowCloseRequested", closing_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override {
+        return unsubscribe("WindowCloseRequested", closing_, token);
+    }
+
+    // The page loads once the request is complete.
+    void load(std::string uri) { source_ = std::move(uri); }
+    void set_title(std::string title) {
+        title_ = std::move(title);
+        for (auto& handler : titles_.handlers()) handler->Invoke(this, nullptr);
+    }
+    // The page called window.close().
+    void close_requested() {
+        for (auto& handler : closing_.handlers()) handler->Invoke(this, nullptr);
+    }
+    void close() {
+        quiet_.clear();
+        closing_.clear();
+        titles_.clear();
+    }
+    Json describe() const {
+        Json events = Json::array();
+        for (const auto& [name, count] : subscribed_)
+            if (count > 0) events.push_back(name);
+        return {
+            {"source", source_},   {"title", title_},  {"scripts", scripts_},          {"host_objects", host_objects_},
+            {"filters", filters_}, {"events", events}, {"settings", settings_->values}};
+    }
+
+private:
+    template <class Handler, class List>
+    HRESULT subscribe(const char* event, List& list, Handler* handler, EventRegistrationToken* token) {
+        called(name_, (std::string("add_") + event).c_str());
+        ++subscribed_[event];
+        return list.add(handler, token);
+    }
+    template <class List>
+    HRESULT unsubscribe(const char* event, List& list, EventRegistrationToken token) {
+        called(name_, (std::string("remove_") + event).c_str());
+        --subscribed_[event];
+        return list.remove(token);
+    }
+
+    ComRef<PopupSettings> settings_;
+    std::string source_ = "about:blank";
+    std::string title_;
+    int scripts_ = 0;
+    int host_objects_ = 0;
+    int filters_ = 0;
+    std::map<std::string, int> subscribed_;
+    EventList<ICoreWebView2WindowCloseRequestedEventHandler> closing_;
+    EventList<ICoreWebView2DocumentTitleChangedEventHandler> titles_;
+    EventList<IUnknown> quiet_;
+};
+
+class PopupController final : public Object<ICoreWebView2Controller, IID_ICoreWebView2Controller> {
+public:
+    explicit PopupController(HWND parent)
+        : Object("ICoreWebView2Controller (popup)"),
+          parent_(parent),
+          webview_(ComRef<PopupWebView>::adopt(new PopupWebView)) {}
+    STANDIN_PROPERTY(IsVisible, BOOL, BOOL, visible_)
+    STANDIN_PROPERTY(Bounds, RECT, RECT, bounds_)
+    STANDIN_GETTER(ParentWindow, HWND, parent_)
+    HRESULT STDMETHODCALLTYPE Close() override {
+        call("Close");
+        closed_ = true;
+        webview_->close();
+        quiet_.clear();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override {
+        call("get_CoreWebView2");
+        return give(webview_, webview);
+    }
+    STANDIN_STUB(get_ZoomFactor, double*)
+    STANDIN_STUB(put_ZoomFactor, double)
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* eventHandler,
+                                                    EventRegistrationToken* token) override {
+        return subscribe("ZoomFactorChanged", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) override {
+        return unsubscribe("ZoomFactorChanged", quiet_, token);
+    }
+    STANDIN_STUB(SetBoundsAndZoomFactor, RECT, double)
+    STANDIN_STUB(MoveFocus, COREWEBVIEW2_MOVE_FOCUS_REASON)
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
+        return subscribe("MoveFocusRequested", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) override {
+        return unsubscribe("MoveFocusRequested", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* eventHandler,
+                                           EventRegistrationToken* token) override {
+        return subscribe("GotFocus", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
+        return unsubscribe("GotFocus", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* eventHandler,
+                                            EventRegistrationToken* token) override {
+        return subscribe("LostFocus", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
+        return unsubscribe("LostFocus", quiet_, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* eventHandler,
+                                                        EventRegistrationToken* token) override {
+        return subscribe("AcceleratorKeyPressed", quiet_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+        return unsubscribe("AcceleratorKeyPressed", quiet_, token);
+    }
+    STANDIN_STUB(put_ParentWindow, HWND)
+    STANDIN_STUB(NotifyParentWindowPositionChanged)
+
+    PopupWebView* webview() const { return webview_.get(); }
+    HWND parent() const { return parent_; }
+    bool new_window_set = false;
+    Json describe() const {
+        Json out = webview_->describe();
+        out["window"] = IsWindow(parent_) != FALSE;
+        out["closed"] = closed_;
+        out["visible"] = visible_;
+        out["new_window_set"] = new_window_set;
+        out["bounds"] = rect_json(bounds_);
+        if (IsWindow(parent_)) {
+            RECT client{};
+            GetClientRect(parent_, &client);
+            out["client"] = rect_json(client);
+            out["owner_is_app"] = GetWindow(parent_, GW_OWNER) == runtime().parent;
+            out["shown"] = IsWindowVisible(parent_) != FALSE;
+            wchar_t text[256] = {};
+            GetWindowTextW(parent_, text, 256);
+            out["window_title"] = narrow(text);
+        }
+        return out;
+    }
+
+private:
+    template <class Handler, class List>
+    HRESULT subscribe(const char* event, List& list, Handler* handler, EventRegistrationToken* token) {
+        called(name_, (std::string("add_") + event).c_str());
+        return list.add(handler, token);
+    }
+    template <class List>
+    HRESULT unsubscribe(const char* event, List& list, EventRegistrationToken token) {
+        called(name_, (std::string("remove_") + event).c_str());
+        return list.remove(token);
+    }
+
+    HWND parent_;
+    ComRef<PopupWebView> webview_;
+    bool visible_ = true;
+    RECT bounds_{};
+    bool closed_ = false;
+    EventList<IUnknown> quiet_;
+};
+
+// Every popup the host made, in order.
+std::vector<ComRef<PopupController>>& popup_controllers() {
+    static auto* popups = new std::vector<ComRef<PopupController>>();
+    return *popups;
+}
 // ---- the environment ----
 
 // The controllers of other windows than the first one's, on the same environment.
@@ -1594,6 +2196,13 @@ public:
             post([kept] { kept->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE), nullptr); });
             return S_OK;
         }
+        if (NewWindowArgs::open_deferrals > 0) {
+            // A popup's, for the window the host made for a page's `window.open`.
+            auto popup = ComRef<PopupController>::adopt(new PopupController(parent));
+            popup_controllers().push_back(popup);
+            post([kept, popup] { kept->Invoke(S_OK, popup.get()); });
+            return S_OK;
+        }
         runtime().controllers.push_back({{"private", in_private}});
         if (the_controller() && the_controller()->parent() != parent) {
             // Another window's web view: made at once, outside the records of the first.
@@ -1640,19 +2249,6 @@ public:
     }
     STANDIN_GETTER(BrowserVersionString, LPWSTR, version_)
     STANDIN_EVENT(NewBrowserVersionAvailable, ICoreWebView2NewBrowserVersionAvailableEventHandler, quiet_)
-    // ICoreWebView2Environment2 to 9
-    STANDIN_STUB(CreateWebResourceRequest, Untyped)
-    STANDIN_STUB(CreateCoreWebView2CompositionController, Untyped)
-    STANDIN_STUB(CreateCoreWebView2PointerInfo, Untyped)
-    STANDIN_STUB(GetAutomationProviderForWindow, Untyped)
-    STANDIN_STUB(add_BrowserProcessExited, Untyped)
-    STANDIN_STUB(remove_BrowserProcessExited, Untyped)
-    STANDIN_STUB(CreatePrintSettings, Untyped)
-    STANDIN_STUB(get_UserDataFolder, Untyped)
-    STANDIN_STUB(add_ProcessInfosChanged, Untyped)
-    STANDIN_STUB(remove_ProcessInfosChanged, Untyped)
-    STANDIN_STUB(GetProcessInfos, Untyped)
-    STANDIN_STUB(CreateContextMenuItem, Untyped)
     // ICoreWebView2Environment10
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override {
         call("CreateCoreWebView2ControllerOptions");
@@ -1671,8 +2267,31 @@ public:
     }
     STANDIN_STUB(CreateCoreWebView2CompositionControllerWithOptions, Untyped)
 
+    // ICoreWebView2Environment2 to 8: slots the host does not use.
+    STANDIN_STUB(CreateWebResourceRequest, Untyped)
+    STANDIN_STUB(CreateCoreWebView2CompositionController, Untyped)
+    STANDIN_STUB(CreateCoreWebView2PointerInfo, Untyped)
+    STANDIN_STUB(GetAutomationProviderForWindow, Untyped)
+    STANDIN_STUB(add_BrowserProcessExited, Untyped)
+    STANDIN_STUB(remove_BrowserProcessExited, Untyped)
+    STANDIN_STUB(CreatePrintSettings, Untyped)
+    STANDIN_STUB(get_UserDataFolder, Untyped)
+    STANDIN_STUB(add_ProcessInfosChanged, Untyped)
+    STANDIN_STUB(remove_ProcessInfosChanged, Untyped)
+    STANDIN_STUB(GetProcessInfos, Untyped)
+
+    // ICoreWebView2Environment9: the host's own context-menu items.
+    HRESULT STDMETHODCALLTYPE CreateContextMenuItem(LPCWSTR label, IStream*, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind,
+                                                    ICoreWebView2ContextMenuItem** item) override {
+        call("CreateContextMenuItem");
+        if (!label || !item) return E_POINTER;
+        *item = new MenuItem("custom", narrow(label), next_custom_id_++, kind);
+        return S_OK;
+    }
+
 private:
     std::wstring version_;
+    INT32 next_custom_id_ = 60000;
     EventList<IUnknown> quiet_;
 };
 
@@ -1745,10 +2364,52 @@ Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat) {
     return controller->raise_key(code, held, repeat);
 }
 
-Json raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars) {
+void raise_new_window(const std::string& uri, bool user_initiated, bool has_size, bool bars,
+                      std::function<void(Json)> answered) {
+    auto& controller = the_controller();
+    if (!controller || runtime().controller_closed) return answered({{"error", "no web view"}});
+    auto args = controller->webview()->raise_new_window(uri, user_initiated, has_size, bars);
+    // Once the request is final: the web view the host gave loads the page.
+    auto answer = [args] {
+        Json out{{"handled", args->handled()}, {"new_window_set", args->new_window_set()}};
+        if (args->deferred()) out["deferred"] = true;
+        auto& popups = popup_controllers();
+        for (std::size_t i = 0; i < popups.size(); ++i) {
+            if (!args->new_window() || static_cast<ICoreWebView2*>(popups[i]->webview()) != args->new_window())
+                continue;
+            popups[i]->new_window_set = true;
+            popups[i]->webview()->load(args->uri());
+            out["popup"] = i;
+        }
+        if (args->new_window_set() && !out.contains("popup")) fault("put_NewWindow got a web view of no popup");
+        return out;
+    };
+    if (!args->deferred() || args->completed()) return answered(answer());
+    args->on_complete = [answered, answer] { post([answered, answer] { answered(answer()); }); };
+}
+
+Json describe_popups() {
+    Json out = Json::array();
+    for (const auto& popup : popup_controllers()) out.push_back(popup->describe());
+    return out;
+}
+
+Json raise_popup_event(std::size_t index, const std::string& event, const std::string& title) {
+    auto& popups = popup_controllers();
+    if (index >= popups.size()) return {{"error", "no such popup"}};
+    if (event == "close")
+        popups[index]->webview()->close_requested();
+    else if (event == "title")
+        popups[index]->webview()->set_title(title);
+    else
+        return {{"error", "unknown popup event `" + event + "`"}};
+    return {{"raised", event}};
+}
+
+Json raise_context_menu(const std::string& target, const std::string& select) {
     auto& controller = the_controller();
     if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
-    return controller->webview()->raise_new_window(uri, user_initiated, has_size, bars);
+    return controller->webview()->raise_context_menu(target, select);
 }
 
 Json raise_download(const std::string& proposed) {
