@@ -58,31 +58,26 @@ std::optional<std::string> too_large(std::string_view text) {
     return std::nullopt;
 }
 
-// Most bodies are one flat object of short plain members, `{"label":"main","id":3}`, which the
+// Most bodies are one flat object of short plain members, `{"label":"main","id":3}`, and a
+// post-message call is one with a few such objects inside it (its options and payload), which the
 // general parser takes thousands of instructions to read. This reads exactly that shape, no
 // whitespace, keys and strings of printable ASCII without escapes, integers of at most 18 digits,
-// true, false and null, each key once, into the value the general parser makes of it (a
-// non-negative integer unsigned, a negative one signed). Anything else is nothing, and goes to the
-// general parser, which decides its value or its error. Only short texts are tried: the check for
-// a repeated key is linear in the members read.
-constexpr std::size_t flat_object_max_bytes = 256;
+// true, false, null and objects of the same shape nested at most `flat_object_max_depth` deep, each
+// key once per object, into the value the general parser makes of it (a non-negative integer
+// unsigned, a negative one signed). Anything else is nothing, and goes to the general parser,
+// which decides its value or its error. Only short texts are tried: the check for a repeated key
+// is linear in the members read.
+constexpr std::size_t flat_object_max_bytes = 512;
+constexpr std::size_t flat_object_max_depth = 3;
 
 class FlatObjectReader {
 public:
     explicit FlatObjectReader(std::string_view text) : text_(text) {}
 
     std::optional<Json> read() {
-        if (text_.size() > flat_object_max_bytes || !take('{')) return std::nullopt;
-        Json object = Json::object();
-        if (take('}')) return at_end() ? std::optional<Json>(std::move(object)) : std::nullopt;
-        do {
-            auto key = plain_string();
-            if (!key || !take(':') || object.contains(*key)) return std::nullopt;
-            auto value = scalar();
-            if (!value) return std::nullopt;
-            object.emplace(std::string(*key), std::move(*value));
-        } while (take(','));
-        if (!take('}') || !at_end()) return std::nullopt;
+        if (text_.size() > flat_object_max_bytes) return std::nullopt;
+        auto object = read_object(1);
+        if (!object || !at_end()) return std::nullopt;
         return object;
     }
 
@@ -101,6 +96,27 @@ private:
         return true;
     }
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+    std::optional<Json> read_object(std::size_t depth) {
+        if (!take('{')) return std::nullopt;
+        Json object = Json::object();
+        if (take('}')) return object;
+        do {
+            auto key = plain_string();
+            if (!key || !take(':') || object.contains(*key)) return std::nullopt;
+            auto value = member(depth);
+            if (!value) return std::nullopt;
+            object.emplace(std::string(*key), std::move(*value));
+        } while (take(','));
+        if (!take('}')) return std::nullopt;
+        return object;
+    }
+
+    std::optional<Json> member(std::size_t depth) {
+        if (at_ < text_.size() && text_[at_] == '{')
+            return depth < flat_object_max_depth ? read_object(depth + 1) : std::nullopt;
+        return scalar();
+    }
 
     std::optional<std::string_view> plain_string() {
         if (!take('"')) return std::nullopt;

@@ -3,12 +3,12 @@
 #include <glib/gstdio.h>
 
 #include <array>
+#include <string>
 
 #include "backends/gtk/gtk_body_stream.hpp"
 #include "backends/gtk/gtk_platform.hpp"
 #include "backends/gtk/gtk_ref.hpp"
 #include "platform/main_thread.hpp"
-#include "support/json.hpp"
 #include "support/limits.hpp"
 #include "vornex/names.hpp"
 
@@ -127,20 +127,23 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
 }
 
 // Only the shell's own script world reaches the handler, and only in top-level documents; its
-// script sends {"url": the sending document's URL, "message": the page's text}.
+// script sends one string: the sending document's URL, a line feed (which a serialised URL never
+// holds) and the page's text as it was posted, which the router parses.
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto& w = *static_cast<NativeWindow*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
-    gchar* text = jsc_value_to_string(value);
-    auto envelope = Json::parse(text ? text : "", nullptr, false);
-    g_free(text);
-    if (!envelope.is_object()) return;
-    auto url = envelope.find("url");
-    auto message = envelope.find("message");
-    if (url == envelope.end() || !url->is_string() || message == envelope.end() || !message->is_string()) return;
-    w.platform->delegate().on_post_message(w.webview_label, url->get_ref<const std::string&>(),
-                                           std::move(message->get_ref<std::string&>()));
+    // As bytes: a message may hold U+0000, which would end a C string.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    if (!bytes) return;
+    gsize size = 0;
+    const auto* start = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const std::string_view sent(start ? start : "", start ? size : 0);
+    const auto line_end = sent.find('\n');
+    if (line_end != std::string_view::npos)
+        w.platform->delegate().on_post_message(w.webview_label, sent.substr(0, line_end),
+                                               std::string(sent.substr(line_end + 1)));
+    g_bytes_unref(bytes);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {

@@ -99,7 +99,7 @@ class Run:
             for command, key in (("plugin:window|inner_size", "innerSize"), ("plugin:app|name", "appName"),
                                  ("plugin:event|emit", "emit")):
                 self.check(self.refused(command, seen[key]), f"{command} on the {name} page answered {seen[key]}")
-            for key in ("posted", "postedEmit"):
+            for key in ("posted", "postedEmit", "postedAsApp"):
                 self.check("ok" not in seen[key], f"a post-message with the key on the {name} page answered {seen[key]}")
             self.check(self.raw_refused("plugin:window|inner_size", seen["raw"]),
                        f"a raw scheme call on the {name} page answered {seen['raw']}")

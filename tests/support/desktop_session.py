@@ -207,7 +207,12 @@ class Display:
         if window_manager:
             self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
-            self._wait_for_window_manager()
+            try:
+                self._wait_for_window_manager()
+            except BaseException:
+                # No caller holds the display yet to close it: an X server left here would outlive the run.
+                self.close()
+                raise
 
     def _wait_for_window_manager(self):
         """Until openbox manages the screen and says it can activate windows (xdotool's

@@ -10,13 +10,18 @@
 namespace vornex {
 namespace {
 
-// The value and the type of every member, as text: equal Json values may differ in number type.
-std::string typed(const Json& value) {
-    std::string out = value.dump() + " /";
+// The value and the type of every member, nested ones too, as text: equal Json values may differ
+// in number type.
+std::string member_types(const Json& value) {
+    std::string out;
     if (value.is_object())
         for (const auto& [key, member] : value.items())
-            out += " " + key + ":" + member.type_name() + (member.is_number_unsigned() ? "u" : "");
+            out += " " + key + ":" + member.type_name() + (member.is_number_unsigned() ? "u" : "") + "(" +
+                   member_types(member) + ")";
     return out;
+}
+std::string typed(const Json& value) {
+    return value.dump() + " /" + member_types(value);
 }
 
 TEST(ReadJson, AnswersWhatTheGeneralParserAnswers) {
@@ -31,6 +36,13 @@ TEST(ReadJson, AnswersWhatTheGeneralParserAnswers) {
         R"({"s":""})",
         R"({"s":"a b ~ { } [ ] , :"})",
         R"({"b":2,"a":1})",
+        // objects of the same shape inside, as a post-message call is
+        R"({"o":{"x":1}})",
+        R"({"o":{}})",
+        R"({"o":{"n":-1,"u":7},"p":{"q":{"s":"t"}}})",
+        R"({"cmd":"plugin:app|version","callback":3012,"error":3013,"options":{"customProtocolIpcBlocked":true},)"
+        R"("payload":{},"__key":"0123456789abcdef0123456789abcdef","__doc":"0123456789abcdef0123456789abcdef"})",
+        R"({"a":{"a":1},"b":{"a":2}})",
         // near-flat texts that the general parser must decide
         R"({"n":9999999999999999999})",
         R"({"n":99999999999999999999})",
@@ -42,7 +54,13 @@ TEST(ReadJson, AnswersWhatTheGeneralParserAnswers) {
         "{\"s\":\"\xC3\xA9\"}",
         R"({ "a": 1 })",
         R"({"a":1,"a":2})",
-        R"({"o":{"x":1}})",
+        R"({"o":{"x":1,"x":2}})",
+        R"({"o":{"x":1},"o":{"x":2}})",
+        R"({"a":{"b":{"c":{"d":1}}}})",
+        R"({"o":{"x":1.5}})",
+        R"({"o":{"s":"\n"}})",
+        R"({"o":{"l":[1]}})",
+        R"({"o":{ "x":1}})",
         R"({"l":[1,2]})",
         R"({"a":1} )",
         "[1]",
@@ -68,6 +86,11 @@ TEST(ReadJson, ReportsTheGeneralParsersErrorForTextsThatLookFlat) {
         R"({"a" 1})",
         "{\"a\":\"\x01\"}",
         R"({"a":"unterminated})",
+        R"({"o":{"a":}})",
+        R"({"o":{"a":1})",
+        R"({"o":{"a":1}}})",
+        R"({"o":{"a":1,}})",
+        R"({"o":{1:2}})",
         "",
     };
     for (const auto& text : texts) {

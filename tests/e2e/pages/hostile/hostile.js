@@ -17,11 +17,12 @@ async function rawCall(command, key, extraHeaders = {}) {
   }
 }
 
-// A post-message with the stolen key: {ok}, {error} or {silent} when nothing answers.
-function postWithKey(command, args, key) {
+// A post-message with the stolen key: {ok}, {error} or {silent} when nothing answers. A prefix
+// goes in front of the message text.
+function postWithKey(command, args, key, prefix = '') {
   return new Promise((resolve) => {
     const timer = setTimeout(() => resolve({ silent: true }), 3000);
-    window.ipc.postMessage(JSON.stringify({
+    window.ipc.postMessage(prefix + JSON.stringify({
       cmd: command,
       callback: I.transformCallback((value) => { clearTimeout(timer); resolve({ ok: value }); }, true),
       error: I.transformCallback((error) => { clearTimeout(timer); resolve({ error: String(error) }); }, true),
@@ -42,6 +43,9 @@ async function tryEverything(key) {
     emit: await attempt('plugin:event|emit', { event: 'hostile-ping', payload: 'from ' + location.origin }),
     posted: await postWithKey('plugin:app|name', {}, key),
     postedEmit: await postWithKey('plugin:event|emit', { event: 'hostile-ping', payload: null }, key),
+    // The application's URL and a line feed in front, as if the page could name the document
+    // that sent the message.
+    postedAsApp: await postWithKey('plugin:app|name', {}, key, `http://localhost:${location.port}/\n`),
     raw: await rawCall('plugin:window|inner_size', key),
   };
 }
