@@ -9,7 +9,7 @@
 #   - vornex.exe against the WebView2 stand-in runtime (tests/windows/webview2_standin), registered
 #     where an installed runtime is found: the wire suite (also with every call resent by
 #     post-message), the page script in Chromium and the host's own checks, each case on a
-#     vornex.exe of its own;
+#     vornex.exe of its own (the sign-in popup's window once more at 144 DPI);
 #   - the built file: image header fields and resources.
 # One persistent wineserver serves every Wine process; each gtest binary runs as one process.
 # shellcheck source=scripts/lib/strict.sh
@@ -118,6 +118,13 @@ run "wire suite on vornex.exe, calls resent by post-message" env VORNEX_TEST_RUN
     node --test tests/driver/commands.test.mjs
 run "page script in Chromium on vornex.exe" node --test tests/browser/bridge.test.mjs
 run "WebView2 host checks" node --test tests/windows/webview2_host.test.mjs
+# A sign-in popup's window at 144 DPI: the size its page asks for is in CSS pixels.
+wine_settings 144
+# The desktop's processes start with the first Wine program after a server start, and would hold
+# the test's output pipes open if that were a program the test ran.
+"$wine" reg query 'HKCU\Control Panel\Desktop' /v LogPixels >/dev/null 2>&1
+run "WebView2 host checks at 144 DPI: the sign-in popup's size" env VORNEX_TEST_SCALE=1.5 \
+    node --test --test-name-pattern="sign-in popup: the shell's window" tests/windows/webview2_host.test.mjs
 run "vornex.exe as a file" python3 tests/windows/check_exe.py "$build/vornex.exe" --icons-dir resources/icons \
     --default-icon resources/default_icon_rgba.inc
 

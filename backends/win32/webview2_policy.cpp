@@ -9,6 +9,8 @@
 #include <set>
 
 #include "backends/win32/com.hpp"
+#include "backends/win32/webview2_keys.hpp"
+#include "backends/win32/win32_dpi.hpp"
 #include "backends/win32/win32_text.hpp"
 #include "platform/policy/hosted_policy.hpp"
 
@@ -28,7 +30,19 @@ struct Popup {
     std::optional<EventRegistrationToken> title_token;
     std::optional<EventRegistrationToken> starting_token;
     std::optional<EventRegistrationToken> new_window_token;
+    ComRef<ICoreWebView2_11> webview11;
+    std::optional<EventRegistrationToken> menu_token;
+    std::optional<EventRegistrationToken> key_token;
 };
+
+// The settings that decide which of the browser's own keys a web view keeps.
+WebviewSetup key_settings(const WebviewSetup& s) {
+    WebviewSetup keys;
+    keys.zoom_hotkeys = s.zoom_hotkeys;
+    keys.devtools = s.devtools;
+    keys.developer_keys = s.developer_keys;
+    return keys;
+}
 
 struct HostedPolicy::State {
     State(const WebviewSetup& s, Win32Platform& p, HWND w)
@@ -37,6 +51,7 @@ struct HostedPolicy::State {
           background(s.background_color),
           devtools(s.devtools),
           incognito(s.incognito),
+          keys(key_settings(s)),
           platform(p),
           window(w) {}
     url::Url app;
@@ -44,6 +59,7 @@ struct HostedPolicy::State {
     std::optional<std::array<std::uint8_t, 4>> background;
     bool devtools;
     bool incognito;
+    WebviewSetup keys;
     Win32Platform& platform;
     HWND window;
     ComRef<ICoreWebView2> webview;
@@ -171,6 +187,9 @@ void close_popup(HostedPolicy::State& state, std::shared_ptr<Popup> popup) {
         if (popup->starting_token) popup->webview->remove_NavigationStarting(*popup->starting_token);
         if (popup->new_window_token) popup->webview->remove_NewWindowRequested(*popup->new_window_token);
     }
+    if (popup->webview11 && popup->menu_token) popup->webview11->remove_ContextMenuRequested(*popup->menu_token);
+    popup->webview11.reset();
+    if (popup->controller && popup->key_token) popup->controller->remove_AcceleratorKeyPressed(*popup->key_token);
     if (popup->controller) popup->controller->Close();
     popup->webview.reset();
     popup->controller.reset();
@@ -235,7 +254,7 @@ bool register_popup_class() {
 // The window's outer frame for the client size and place the page asked for (the runtime's
 // features; 100 pixels at least, as the runtime clamps them), or the default size where it says
 // nothing.
-RECT popup_frame(ICoreWebView2NewWindowRequestedEventArgs* args, DWORD style, bool& placed) {
+RECT popup_frame(ICoreWebView2NewWindowRequestedEventArgs* args, DWORD style, HWND opener, bool& placed) {
     LONG width = popup_default_width;
     LONG height = popup_default_height;
     LONG left = 0;
@@ -258,8 +277,13 @@ RECT popup_frame(ICoreWebView2NewWindowRequestedEventArgs* args, DWORD style, bo
             placed = true;
         }
     }
-    RECT frame{left, top, left + width, top + height};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    // The page's sizes are CSS pixels, and so is the default: the opener's scale makes them the
+    // window's pixels, as the page sees its own window at that scale.
+    const UINT dpi = opener ? dpi_of_window(opener) : default_dpi;
+    const double scale = scale_of(dpi);
+    const SIZE client{static_cast<LONG>(width * scale + 0.5), static_cast<LONG>(height * scale + 0.5)};
+    RECT frame = window_rect_for_client(client, style, 0, false, dpi);
+    OffsetRect(&frame, left, top);
     return frame;
 }
 
@@ -268,6 +292,57 @@ void title_popup(const Popup& popup) {
     // Until the page names itself the window keeps the app's name.
     if (popup.webview && popup.window && SUCCEEDED(popup.webview->get_DocumentTitle(title.put())) && !title.empty())
         SetWindowTextW(popup.window, title.get());
+}
+
+UINT32 keep_menu_items(ICoreWebView2ContextMenuItemCollection& items, const hosted::MenuContext& context);
+
+// The popup's menu keeps what the app's keeps; it never offers "Back to the App": its page is meant
+// to be elsewhere, and closing the window is the way back.
+void on_popup_context_menu(const HostedPolicy::State& state, ICoreWebView2ContextMenuRequestedEventArgs* args) {
+    ComRef<ICoreWebView2ContextMenuItemCollection> items;
+    if (FAILED(args->get_MenuItems(items.put())) || !items) return;
+    if (keep_menu_items(*items.get(), hosted::MenuContext{state.devtools}) == 0) args->put_Handled(TRUE);
+}
+
+// A key in the popup: the browser's keys the app's web view keeps, and nothing else of the
+// browser's; the app's menu accelerators and its way back are the app window's alone.
+void on_popup_key(const HostedPolicy::State& state, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT code = 0;
+    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&code))) return;
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) return;
+    auto accelerator = accelerator_of(code, held_modifiers());
+    if (!accelerator || !browser_key_kept(*accelerator, state.keys)) return;
+    auto one =
+        ComRef<ICoreWebView2AcceleratorKeyPressedEventArgs>::share(args)
+            .query<ICoreWebView2AcceleratorKeyPressedEventArgs2>(IID_ICoreWebView2AcceleratorKeyPressedEventArgs2);
+    if (one) one->put_IsBrowserAcceleratorKeyEnabled(TRUE);
+}
+
+// The popup's context menu and keys, filtered as the app's are, where the runtime offers the
+// interfaces; an older one keeps its defaults there.
+void filter_popup_menu_and_keys(const std::shared_ptr<HostedPolicy::State>& state, const std::shared_ptr<Popup>& popup,
+                                const ComRef<ICoreWebView2Settings>& settings) {
+    if (auto keys = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3))
+        keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    std::weak_ptr<HostedPolicy::State> weak = state;
+    EventRegistrationToken token{};
+    auto key = make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler,
+                            IID_ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        [weak](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+            if (auto self = weak.lock(); self && args) on_popup_key(*self, args);
+            return S_OK;
+        });
+    if (SUCCEEDED(popup->controller->add_AcceleratorKeyPressed(key.get(), &token))) popup->key_token = token;
+    popup->webview11 = popup->webview.query<ICoreWebView2_11>(IID_ICoreWebView2_11);
+    if (!popup->webview11) return;
+    auto menu =
+        make_handler<ICoreWebView2ContextMenuRequestedEventHandler, IID_ICoreWebView2ContextMenuRequestedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) -> HRESULT {
+                if (auto self = weak.lock(); self && args) on_popup_context_menu(*self, args);
+                return S_OK;
+            });
+    if (SUCCEEDED(popup->webview11->add_ContextMenuRequested(menu.get(), &token))) popup->menu_token = token;
 }
 
 // The popup's web view is ready: no page script, no host object, no messages, no requests of the
@@ -281,6 +356,7 @@ void fill_popup(const std::shared_ptr<HostedPolicy::State>& state, const std::sh
         settings->put_IsStatusBarEnabled(FALSE);
         settings->put_AreDevToolsEnabled(state->devtools ? TRUE : FALSE);
     }
+    filter_popup_menu_and_keys(state, popup, settings);
     RECT client{};
     GetClientRect(popup->window, &client);
     popup->controller->put_Bounds(client);
@@ -336,7 +412,7 @@ bool open_popup(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2
 
     const DWORD style = WS_OVERLAPPEDWINDOW;
     bool placed = false;
-    const RECT frame = popup_frame(args, style, placed);
+    const RECT frame = popup_frame(args, style, state->window, placed);
     const std::wstring title = widen(state->app_name);
     HWND window = CreateWindowExW(0, popup_class_name, title.c_str(), style, placed ? frame.left : CW_USEDEFAULT,
                                   placed ? frame.top : CW_USEDEFAULT, frame.right - frame.left,

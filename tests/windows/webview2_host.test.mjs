@@ -21,6 +21,8 @@ import {
 const skip = shellKind !== 'wine' && 'needs VORNEX_WINE_SHELL (vornex.exe under Wine with the stand-in runtime)';
 
 const startUrl = `${appOrigin}/`;
+// The screen's scale where a run sets the DPI (VORNEX_TEST_SCALE); the checks expect 96 DPI else.
+const scale = Number(process.env.VORNEX_TEST_SCALE ?? 1);
 const browserArguments =
   '--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,BackForwardCache --autoplay-policy=no-user-gesture-required';
 
@@ -498,7 +500,7 @@ describe('the WebView2 host under Wine', { skip }, () => {
         { window: sized.window, shown: sized.shown, owner_is_app: sized.owner_is_app, closed: sized.closed },
         { window: true, shown: true, owner_is_app: true, closed: false },
       );
-      assert.deepEqual(sized.client, [0, 0, 480, 520], 'the size the page asked for');
+      assert.deepEqual(sized.client, [0, 0, 480 * scale, 520 * scale], 'the size the page asked for, in CSS pixels');
       assert.deepEqual(sized.bounds, sized.client, 'the web view fills the window');
       assert.equal(sized.source, 'https://login.idp.example/authorize');
       assert.deepEqual(
@@ -515,10 +517,51 @@ describe('the WebView2 host under Wine', { skip }, () => {
       assert.deepEqual({ window: closed.popups[0].window, closed: closed.popups[0].closed }, { window: false, closed: true });
 
       assert.equal((await open(false)).popup, 1);
-      assert.deepEqual((await popups())[1].client, [0, 0, 500, 600], 'the default size');
+      assert.deepEqual((await popups())[1].client, [0, 0, 500 * scale, 600 * scale], 'the default size');
       await session.driver.send({ op: 'navigate', url: `${appOrigin}/next`, settle_ms: 200 });
       const after = (await popups())[1];
       assert.deepEqual({ window: after.window, closed: after.closed }, { window: false, closed: true });
+      assert.deepEqual((await session.driver.send({ op: 'runtime' })).faults, []);
+    } finally {
+      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
+    }
+  });
+
+  // The popup's web view filters its context menu and keys as the app's does: the same items kept,
+  // but no "Back to the App" though it shows another origin (the popup's way back is its close
+  // button), the browser's own keys off, and no key of the app's menus runs from it.
+  test('a sign-in popup: the app\'s context menu items without the way back, no browser or app keys', async (t) => {
+    const session = await launch(t);
+    try {
+      const opened = await session.driver.send({
+        op: 'new_window',
+        url: 'https://login.idp.example/authorize',
+        user_initiated: true,
+        has_size: true,
+        bars: false,
+      });
+      assert.equal(opened.popup, 0);
+      const menus = [
+        { target: 'page', items: ['back', 'forward', 'reload'] },
+        { target: 'editable', items: ['emoji', '-', 'cut', 'copy', 'paste', 'pasteAsPlainText', 'selectAll'] },
+        { target: 'extensions', items: [], handled: true },
+      ];
+      for (const { target, items, handled = false } of menus) {
+        const shown = await session.driver.send({ op: 'context_menu', target, popup: 0 });
+        assert.deepEqual({ items: shown.items, handled: shown.handled }, { items, handled }, target);
+      }
+      const keys = [
+        { name: 'Ctrl+K, an item of the app\'s menu', code: 0x4b, modifiers: ['ctrl'], menu_item: 'Test\tCtrl+K' },
+        { name: 'F5', code: 0x74, modifiers: [] },
+        { name: 'Ctrl+P', code: 0x50, modifiers: ['ctrl'] },
+        { name: 'Ctrl+F', code: 0x46, modifiers: ['ctrl'] },
+      ];
+      for (const { name, ...key } of keys) {
+        const pressed = await session.driver.send({ op: 'key', popup: 0, ...key });
+        assert.deepEqual(pressed, { handled: false, browser_key_enabled: false, commands: [] }, name);
+      }
+      const [popup] = (await session.driver.send({ op: 'popups' })).popups;
+      assert.equal(popup.settings.AreBrowserAcceleratorKeysEnabled, false);
       assert.deepEqual((await session.driver.send({ op: 'runtime' })).faults, []);
     } finally {
       assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
@@ -602,22 +645,52 @@ describe('the WebView2 host under Wine', { skip }, () => {
   });
 
   // A renderer that stops answering: the user is told, once however often the runtime repeats it,
-  // and a close request then closes the window without waiting for the page.
-  test('a hung page: one notice, and the close goes through', async (t) => {
-    const session = await launch(t);
-    try {
-      const unresponsive = 2;
-      await session.driver.send({ op: 'process_failed', kind: unresponsive });
-      await session.driver.send({ op: 'process_failed', kind: unresponsive });
-      const { dialogs } = await session.driver.send({ op: 'dialogs' });
-      assert.equal(dialogs.length, 1, JSON.stringify(dialogs));
-      assert.match(dialogs[0].text, /The page is not responding\./);
-      assert.match(dialogs[0].text, /Reload/);
-      assert.match(dialogs[0].text, /Wait/);
-    } finally {
-      assert.deepEqual(await session.driver.close(), { code: 0, signal: null });
-    }
-  });
+  // and a close request then closes the window without waiting for the page, even though the page
+  // listens for close requests on its window (a listener that vetoes). While the page answers, that
+  // veto holds and the window stays.
+  const closeCases = [
+    { name: 'a hung page: one notice, and the close goes through', hung: true },
+    { name: 'a responsive page that listens for close requests keeps its window', hung: false },
+  ];
+  for (const { name, hung } of closeCases) {
+    test(name, async (t) => {
+      const session = await launch(t);
+      try {
+        const listened = await schemeRequest(session, 'plugin:event|listen', {
+          event: `${names.event_prefix}close-requested`,
+          target: { kind: 'Window', label: 'main' },
+          handler: 7,
+        });
+        assert.equal(listened.status, 200, JSON.stringify(listened));
+        if (hung) {
+          const unresponsive = 2;
+          await session.driver.send({ op: 'process_failed', kind: unresponsive });
+          await session.driver.send({ op: 'process_failed', kind: unresponsive });
+          const { dialogs } = await session.driver.send({ op: 'dialogs' });
+          assert.equal(dialogs.length, 1, JSON.stringify(dialogs));
+          assert.match(dialogs[0].text, /The page is not responding\./);
+          assert.match(dialogs[0].text, /Reload/);
+          assert.match(dialogs[0].text, /Wait/);
+          session.driver.send({ op: 'close' }).catch(() => {});
+          const exit = await Promise.race([session.driver.exited, new Promise((r) => setTimeout(() => r('open'), 10_000))]);
+          assert.deepEqual(exit, { code: 0, signal: null }, 'the close waited for a page that does not answer');
+        } else {
+          assert.deepEqual(await session.driver.send({ op: 'close' }), { closing: true });
+          const { evaluated } = await session.driver.send({ op: 'pump', ms: 500 });
+          assert.ok(
+            evaluated.some(({ script }) => script.includes('close-requested')),
+            `the page was not told of the close\n${JSON.stringify(evaluated)}`,
+          );
+          assert.equal(session.driver.ended, false, 'the window closed over the page\'s veto');
+          assert.ok((await session.driver.send({ op: 'runtime' })).controller, 'the web view is still there');
+          assert.deepEqual(await session.driver.send({ op: 'quit' }), { quitting: true });
+          assert.deepEqual(await session.driver.exited, { code: 0, signal: null });
+        }
+      } finally {
+        await session.driver.close();
+      }
+    });
+  }
 
   // The context menu offers what works here, the same items as on Linux: the runtime's default
   // menu of each target loses every item the shell does not keep (and the separators that leave),

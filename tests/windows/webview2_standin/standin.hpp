@@ -167,10 +167,12 @@ Json raise_popup_event(std::size_t index, const std::string& event, const std::s
 // The user asks for the context menu of `target` ("page", "link", "image", "video", "editable",
 // "selection", "extensions"); with `select`, then chooses the item of that label:
 // {"items": the names left ("-" a separator, "custom:LABEL" the host's own), "handled", "selected"}.
-Json raise_context_menu(const std::string& target, const std::string& select);
+// With `popup`, in that sign-in popup's web view (see describe_popups) instead of the app's.
+Json raise_context_menu(const std::string& target, const std::string& select,
+                        std::optional<std::size_t> popup = std::nullopt);
 // Raises AcceleratorKeyPressed for a key going down with the virtual keys `held` (modifiers) held:
-// {"handled", "browser_key_enabled"}.
-Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat);
+// {"handled", "browser_key_enabled"}. With `popup`, in that sign-in popup's web view.
+Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat, std::optional<std::size_t> popup = std::nullopt);
 // Whether the test asked for a newer part of the runtime: `feature` ("downloads": ICoreWebView2_3
 // and _4) is named in VORNEX_TEST_RUNTIME_OFFERS (comma-separated).
 bool runtime_offers(std::wstring_view feature);

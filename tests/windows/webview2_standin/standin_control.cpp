@@ -28,8 +28,9 @@
 //             "host_objects", "filters", "events" (those listened to), "settings", "source".
 //   popup_event  index, event ("close": the page calls window.close(); "title", title: its title
 //             changes): {"raised", "popups"} once the host went quiet.
-//   context_menu  target ("page"), select (a label; none: nothing chosen): raises ContextMenuRequested
-//             with the runtime's default menu for that target, then chooses the item of that label;
+//   context_menu  target ("page"), select (a label; none: nothing chosen), popup (an index of
+//             `popups`; none: the app's web view): raises ContextMenuRequested with the runtime's
+//             default menu for that target, then chooses the item of that label;
 //             {"items", "handled", "selected", "evaluated"} once the host went quiet.
 //   download  path (the runtime's own choice, with the suggested name last): raises
 //             DownloadStarting where the runtime offers it (VORNEX_TEST_RUNTIME_OFFERS=downloads);
@@ -46,7 +47,8 @@
 //   close     posts WM_CLOSE to the parent window of every controller: {"closing": true}.
 //   key       code (a virtual-key code), modifiers (["ctrl", "shift", "alt"]), repeat, menu_item
 //             (a label such as "Test\tCtrl+K": a menu bar with that one item is put on the window
-//             first): raises AcceleratorKeyPressed as a key pressed in the web view;
+//             first), popup (an index of `popups`; none: the app's web view): raises
+//             AcceleratorKeyPressed as a key pressed in that web view;
 //             {"handled", "browser_key_enabled", "commands": the WM_COMMAND ids the window got}.
 //   quit      ends the host's message loop as the shell's Quit does, with the window still there
 //             (WM_QUIT on the UI thread): {"quitting": true}.
@@ -405,8 +407,10 @@ void op_permission(const Json& op, Reply reply) {
 void op_context_menu(const Json& op, Reply reply) {
     auto target = member_or<std::string>(op, "target", "page");
     auto select = member_or<std::string>(op, "select", "");
+    std::optional<std::size_t> popup;
+    if (op.contains("popup")) popup = member_or<std::size_t>(op, "popup", 0);
     when_navigated([=](bool) {
-        Json out = raise_context_menu(target, select);
+        Json out = raise_context_menu(target, select, popup);
         // What the chosen item does runs from the queue, after the menu closed.
         after(50, [reply, out = std::move(out)]() mutable {
             drain([reply, out = std::move(out)]() mutable {
@@ -502,6 +506,8 @@ void op_key(const Json& op, Reply reply) {
             throw OpError("unknown modifier `" + name + "`");
     }
     const auto item = member_or<std::string>(op, "menu_item", "");
+    std::optional<std::size_t> popup;
+    if (op.contains("popup")) popup = member_or<std::size_t>(op, "popup", 0);
     when_navigated([=](bool) {
         HWND parent = parent_window();
         if (!parent || !IsWindow(parent)) return reply({{"error", "there is no window"}});
@@ -516,7 +522,7 @@ void op_key(const Json& op, Reply reply) {
             SetMenu(parent, bar);
         }
         commands_seen.clear();
-        Json out = raise_key(code, held, repeat);
+        Json out = raise_key(code, held, repeat, popup);
         drain([reply, out = std::move(out)]() mutable {
             out["commands"] = commands_seen;
             reply(std::move(out));

@@ -1083,6 +1083,50 @@ const std::vector<DefaultMenu>& default_menus() {
     return menus;
 }
 
+// The user asks for the menu of `target` in a web view at `source`; `raise` gives the args to that
+// web view's handlers. Answers {"items", "handled", "selected"} as the host left the menu; with
+// `select`, the item of that label is chosen once the handlers returned, as the user's click would.
+Json show_context_menu(const std::string& target, const std::string& select, const std::string& source,
+                       const std::function<void(ICoreWebView2ContextMenuRequestedEventArgs*)>& raise) {
+    const auto& menus = default_menus();
+    auto found = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return m.target == target; });
+    if (found == menus.end()) return {{"error", "no default menu for `" + target + "`"}};
+    auto items = ComRef<MenuItems>::adopt(new MenuItems);
+    for (auto name : found->names)
+        items->add(std::string(name), name == "-" ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR
+                                                  : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND);
+    auto args = ComRef<MenuArgs>::adopt(new MenuArgs(
+        items, ComRef<MenuTarget>::adopt(new MenuTarget(found->kind, found->editable, found->link, source))));
+    raise(args.get());
+    Json shown = Json::array();
+    ComRef<MenuItem> chosen;
+    for (const auto& item : items->items()) {
+        shown.push_back(item->shown());
+        if (!select.empty() && item->label() == select) chosen = item;
+    }
+    // A handled menu is not shown: nothing in it can be chosen.
+    if (args->handled()) chosen = {};
+    if (chosen && !chosen->custom()) fault("the test chose a default item, which the stand-in cannot run");
+    if (chosen && chosen->custom()) post([chosen] { chosen->select(); });
+    return {{"items", shown}, {"handled", args->handled()}, {"selected", bool(chosen)}};
+}
+
+// A key pressed in a web view with `held` keys down; `browser_keys` is what its settings say of the
+// browser's own keys. Answers {"handled", "browser_key_enabled"} as the host left the args.
+Json press_key(UINT code, const std::vector<BYTE>& held, bool repeat, bool browser_keys,
+               const std::function<void(ICoreWebView2AcceleratorKeyPressedEventArgs*)>& raise) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    BYTE before[256];
+    std::copy(std::begin(state), std::end(state), before);
+    for (BYTE key : held) state[key] = 0x80;
+    SetKeyboardState(state);
+    auto args = ComRef<KeyArgs>::adopt(new KeyArgs(code, repeat, browser_keys));
+    raise(args.get());
+    SetKeyboardState(before);
+    return {{"handled", args->handled()}, {"browser_key_enabled", args->browser_key()}};
+}
+
 // ---- the web view ----
 
 class Environment;
@@ -1372,27 +1416,9 @@ public:
     // "selected"} as the host left the menu. With `select`, the item of that label is chosen once
     // the handlers returned, as the user's click would.
     Json raise_context_menu(const std::string& target, const std::string& select) {
-        const auto& menus = default_menus();
-        auto found = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return m.target == target; });
-        if (found == menus.end()) return {{"error", "no default menu for `" + target + "`"}};
-        auto items = ComRef<MenuItems>::adopt(new MenuItems);
-        for (auto name : found->names)
-            items->add(std::string(name), name == "-" ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR
-                                                      : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND);
-        auto args = ComRef<MenuArgs>::adopt(new MenuArgs(
-            items, ComRef<MenuTarget>::adopt(new MenuTarget(found->kind, found->editable, found->link, source_))));
-        for (auto& handler : menus_.handlers()) handler->Invoke(this, args.get());
-        Json shown = Json::array();
-        ComRef<MenuItem> chosen;
-        for (const auto& item : items->items()) {
-            shown.push_back(item->shown());
-            if (!select.empty() && item->label() == select) chosen = item;
-        }
-        // A handled menu is not shown: nothing in it can be chosen.
-        if (args->handled()) chosen = {};
-        if (chosen && !chosen->custom()) fault("the test chose a default item, which the stand-in cannot run");
-        if (chosen && chosen->custom()) post([chosen] { chosen->select(); });
-        return {{"items", shown}, {"handled", args->handled()}, {"selected", bool(chosen)}};
+        return show_context_menu(target, select, source_, [this](ICoreWebView2ContextMenuRequestedEventArgs* args) {
+            for (auto& handler : menus_.handlers()) handler->Invoke(this, args);
+        });
     }
     void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
         auto args = ComRef<ICoreWebView2ProcessFailedEventArgs>::adopt(new ProcessFailedArgs(kind));
@@ -1688,17 +1714,10 @@ public:
     // A key pressed while the web view has the focus, with the modifiers held: what the host's
     // handlers made of it.
     Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat) {
-        BYTE state[256] = {};
-        GetKeyboardState(state);
-        BYTE before[256];
-        std::copy(std::begin(state), std::end(state), before);
-        for (BYTE key : held) state[key] = 0x80;
-        SetKeyboardState(state);
-        auto args =
-            ComRef<KeyArgs>::adopt(new KeyArgs(code, repeat, runtime().settings["AreBrowserAcceleratorKeysEnabled"]));
-        for (auto& handler : keys_.handlers()) handler->Invoke(this, args.get());
-        SetKeyboardState(before);
-        return {{"handled", args->handled()}, {"browser_key_enabled", args->browser_key()}};
+        return press_key(code, held, repeat, runtime().settings["AreBrowserAcceleratorKeysEnabled"],
+                         [this](ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                             for (auto& handler : keys_.handlers()) handler->Invoke(this, args);
+                         });
     }
     // The browser process ended: the controller's window goes, and a Close later changes nothing.
     void browser_exited() {
@@ -1769,7 +1788,8 @@ ComRef<Controller>& the_controller() {
 // scripts, host objects, the events it listens to) apart from the app's web view, and raises
 // WindowCloseRequested and DocumentTitleChanged when a test asks.
 
-class PopupSettings final : public Object<ICoreWebView2Settings, IID_ICoreWebView2Settings> {
+class PopupSettings final : public Object<ICoreWebView2Settings3, IID_ICoreWebView2Settings, IID_ICoreWebView2Settings2,
+                                          IID_ICoreWebView2Settings3> {
 public:
     PopupSettings() : Object("ICoreWebView2Settings (popup)") {}
 #define POPUP_SETTING(name)                                     \
@@ -1788,17 +1808,90 @@ public:
     POPUP_SETTING(AreHostObjectsAllowed)
     POPUP_SETTING(IsZoomControlEnabled)
     POPUP_SETTING(IsBuiltInErrorPageEnabled)
+    POPUP_SETTING(AreBrowserAcceleratorKeysEnabled)
 #undef POPUP_SETTING
+    STANDIN_STUB(get_UserAgent, LPWSTR*)
+    STANDIN_STUB(put_UserAgent, LPCWSTR)
     // Everything is on in a new web view.
-    std::map<std::string, bool> values{
-        {"IsScriptEnabled", true},       {"IsWebMessageEnabled", true},  {"AreDefaultScriptDialogsEnabled", true},
-        {"IsStatusBarEnabled", true},    {"AreDevToolsEnabled", true},   {"AreDefaultContextMenusEnabled", true},
-        {"AreHostObjectsAllowed", true}, {"IsZoomControlEnabled", true}, {"IsBuiltInErrorPageEnabled", true}};
+    std::map<std::string, bool> values{{"IsScriptEnabled", true},
+                                       {"IsWebMessageEnabled", true},
+                                       {"AreDefaultScriptDialogsEnabled", true},
+                                       {"IsStatusBarEnabled", true},
+                                       {"AreDevToolsEnabled", true},
+                                       {"AreDefaultContextMenusEnabled", true},
+                                       {"AreHostObjectsAllowed", true},
+                                       {"IsZoomControlEnabled", true},
+                                       {"IsBuiltInErrorPageEnabled", true},
+                                       {"AreBrowserAcceleratorKeysEnabled", true}};
 };
 
-class PopupWebView final : public Object<ICoreWebView2, IID_ICoreWebView2> {
+class PopupWebView final : public Object<ICoreWebView2_11, IID_ICoreWebView2> {
 public:
     PopupWebView() : Object("ICoreWebView2 (popup)"), settings_(ComRef<PopupSettings>::adopt(new PopupSettings)) {}
+
+    // ICoreWebView2_11, for its context menu, where the runtime offers the later web views
+    // (VORNEX_TEST_RUNTIME_WEBVIEW); the ones in between carry slots the host does not use here.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (out && runtime().offers_webview_22 && riid == IID_ICoreWebView2_11) {
+            *out = static_cast<ICoreWebView2_11*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return Object::QueryInterface(riid, out);
+    }
+    STANDIN_STUB(add_WebResourceResponseReceived, ICoreWebView2WebResourceResponseReceivedEventHandler*,
+                 EventRegistrationToken*)
+    STANDIN_STUB(remove_WebResourceResponseReceived, EventRegistrationToken)
+    STANDIN_STUB(NavigateWithWebResourceRequest, ICoreWebView2WebResourceRequest*)
+    STANDIN_STUB(add_DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler*, EventRegistrationToken*)
+    STANDIN_STUB(remove_DOMContentLoaded, EventRegistrationToken)
+    STANDIN_STUB(get_CookieManager, ICoreWebView2CookieManager**)
+    STANDIN_STUB(get_Environment, ICoreWebView2Environment**)
+    STANDIN_STUB(TrySuspend, Untyped)
+    STANDIN_STUB(Resume, Untyped)
+    STANDIN_STUB(get_IsSuspended, Untyped)
+    STANDIN_STUB(SetVirtualHostNameToFolderMapping, Untyped)
+    STANDIN_STUB(ClearVirtualHostNameToFolderMapping, Untyped)
+    STANDIN_STUB(add_FrameCreated, ICoreWebView2FrameCreatedEventHandler*, EventRegistrationToken*)
+    STANDIN_STUB(remove_FrameCreated, EventRegistrationToken)
+    STANDIN_STUB(add_DownloadStarting, ICoreWebView2DownloadStartingEventHandler*, EventRegistrationToken*)
+    STANDIN_STUB(remove_DownloadStarting, EventRegistrationToken)
+    STANDIN_STUB(add_ClientCertificateRequested, Untyped)
+    STANDIN_STUB(remove_ClientCertificateRequested, EventRegistrationToken)
+    STANDIN_STUB(OpenTaskManagerWindow, Untyped)
+    STANDIN_STUB(PrintToPdf, Untyped)
+    STANDIN_STUB(add_IsMutedChanged, Untyped)
+    STANDIN_STUB(remove_IsMutedChanged, EventRegistrationToken)
+    STANDIN_STUB(get_IsMuted, Untyped)
+    STANDIN_STUB(put_IsMuted, Untyped)
+    STANDIN_STUB(add_IsDocumentPlayingAudioChanged, Untyped)
+    STANDIN_STUB(remove_IsDocumentPlayingAudioChanged, EventRegistrationToken)
+    STANDIN_STUB(get_IsDocumentPlayingAudio, Untyped)
+    STANDIN_STUB(add_IsDefaultDownloadDialogOpenChanged, Untyped)
+    STANDIN_STUB(remove_IsDefaultDownloadDialogOpenChanged, EventRegistrationToken)
+    STANDIN_STUB(get_IsDefaultDownloadDialogOpen, Untyped)
+    STANDIN_STUB(OpenDefaultDownloadDialog, Untyped)
+    STANDIN_STUB(CloseDefaultDownloadDialog, Untyped)
+    STANDIN_STUB(get_DefaultDownloadDialogCornerAlignment, Untyped)
+    STANDIN_STUB(put_DefaultDownloadDialogCornerAlignment, Untyped)
+    STANDIN_STUB(get_DefaultDownloadDialogMargin, Untyped)
+    STANDIN_STUB(put_DefaultDownloadDialogMargin, Untyped)
+    STANDIN_STUB(add_BasicAuthenticationRequested, Untyped)
+    STANDIN_STUB(remove_BasicAuthenticationRequested, EventRegistrationToken)
+    STANDIN_STUB(CallDevToolsProtocolMethodForSession, Untyped)
+    HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* eventHandler,
+                                                       EventRegistrationToken* token) override {
+        return subscribe("ContextMenuRequested", menus_, eventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) override {
+        return unsubscribe("ContextMenuRequested", menus_, token);
+    }
+    Json raise_context_menu(const std::string& target, const std::string& select) {
+        return show_context_menu(target, select, source_, [this](ICoreWebView2ContextMenuRequestedEventArgs* args) {
+            for (auto& handler : menus_.handlers()) handler->Invoke(this, args);
+        });
+    }
+    bool browser_keys() const { return settings_->values.at("AreBrowserAcceleratorKeysEnabled"); }
 
     STANDIN_GETTER(Settings, ICoreWebView2Settings*, settings_)
     STANDIN_GETTER(Source, LPWSTR, source_)
@@ -1976,6 +2069,7 @@ public:
         quiet_.clear();
         closing_.clear();
         titles_.clear();
+        menus_.clear();
     }
     Json describe() const {
         Json events = Json::array();
@@ -2009,6 +2103,7 @@ private:
     std::map<std::string, int> subscribed_;
     EventList<ICoreWebView2WindowCloseRequestedEventHandler> closing_;
     EventList<ICoreWebView2DocumentTitleChangedEventHandler> titles_;
+    EventList<ICoreWebView2ContextMenuRequestedEventHandler> menus_;
     EventList<IUnknown> quiet_;
 };
 
@@ -2026,6 +2121,7 @@ public:
         closed_ = true;
         webview_->close();
         quiet_.clear();
+        keys_.clear();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override {
@@ -2066,16 +2162,23 @@ public:
     }
     HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* eventHandler,
                                                         EventRegistrationToken* token) override {
-        return subscribe("AcceleratorKeyPressed", quiet_, eventHandler, token);
+        return subscribe("AcceleratorKeyPressed", keys_, eventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
-        return unsubscribe("AcceleratorKeyPressed", quiet_, token);
+        return unsubscribe("AcceleratorKeyPressed", keys_, token);
+    }
+    Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat) {
+        return press_key(code, held, repeat, webview_->browser_keys(),
+                         [this](ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                             for (auto& handler : keys_.handlers()) handler->Invoke(this, args);
+                         });
     }
     STANDIN_STUB(put_ParentWindow, HWND)
     STANDIN_STUB(NotifyParentWindowPositionChanged)
 
     PopupWebView* webview() const { return webview_.get(); }
     HWND parent() const { return parent_; }
+    bool is_closed() const { return closed_; }
     bool new_window_set = false;
     Json describe() const {
         Json out = webview_->describe();
@@ -2114,6 +2217,7 @@ private:
     bool visible_ = true;
     RECT bounds_{};
     bool closed_ = false;
+    EventList<ICoreWebView2AcceleratorKeyPressedEventHandler> keys_;
     EventList<IUnknown> quiet_;
 };
 
@@ -2358,7 +2462,12 @@ void raise_process_failed(int kind) {
     ++runtime().browser_exits;
 }
 
-Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat) {
+Json raise_key(UINT code, const std::vector<BYTE>& held, bool repeat, std::optional<std::size_t> popup) {
+    if (popup) {
+        auto& popups = popup_controllers();
+        if (*popup >= popups.size() || popups[*popup]->is_closed()) return {{"error", "no such popup"}};
+        return popups[*popup]->raise_key(code, held, repeat);
+    }
     auto& controller = the_controller();
     if (!controller || runtime().controller_closed) return {{"error", "there is no web view"}};
     return controller->raise_key(code, held, repeat);
@@ -2406,7 +2515,12 @@ Json raise_popup_event(std::size_t index, const std::string& event, const std::s
     return {{"raised", event}};
 }
 
-Json raise_context_menu(const std::string& target, const std::string& select) {
+Json raise_context_menu(const std::string& target, const std::string& select, std::optional<std::size_t> popup) {
+    if (popup) {
+        auto& popups = popup_controllers();
+        if (*popup >= popups.size() || popups[*popup]->is_closed()) return {{"error", "no such popup"}};
+        return popups[*popup]->webview()->raise_context_menu(target, select);
+    }
     auto& controller = the_controller();
     if (!controller || runtime().controller_closed) return {{"error", "no web view"}};
     return controller->webview()->raise_context_menu(target, select);
