@@ -52,7 +52,15 @@ wine_settings() {
         '[HKEY_CURRENT_USER\Software\Wine\Explorer]' '"Desktop"="Default"' '' \
         '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="2560x1600"' '' \
         '[HKEY_CURRENT_USER\Control Panel\Desktop]' "\"LogPixels\"=dword:$(printf '%08x' "$dpi")" >"$file"
-    "$wine" regedit /S "$(winepath_of "$file")" >/dev/null 2>&1
+    # On a loaded machine the first program after a server start now and then ends with status 1
+    # before it has read the file; the import is the same each time, so it is tried again.
+    local attempt
+    for attempt in 1 2 3; do
+        "$wine" regedit /S "$(winepath_of "$file")" >/dev/null 2>&1 && break
+        echo "test-windows.sh: regedit did not import the settings (attempt $attempt of 3)" >&2
+        ((attempt < 3)) || return 1
+        sleep 2
+    done
     "$wineserver" -k
     "$wineserver" -w
     "$wineserver" -p
