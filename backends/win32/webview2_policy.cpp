@@ -90,34 +90,53 @@ struct HostedPolicy::State {
 
 namespace {
 
-// `view` is the app's web view or, `in_popup`, one of its sign-in popups.
-void on_starting(HostedPolicy::State& state, ICoreWebView2* view, ICoreWebView2NavigationStartingEventArgs* args,
-                 bool in_popup) {
+// What a navigation and a new-window request both say: where to, from which page (`view`'s: the
+// app's web view or one of its sign-in popups) and whether the user asked for it; nothing when the
+// runtime names no URI. The navigation the core is asked about views these strings.
+struct Request {
+    std::string to;
+    std::string from;
+    bool user = false;
+};
+
+template <class Args>
+std::optional<Request> read_request(ICoreWebView2* view, Args* args) {
     CoString uri;
-    if (FAILED(args->get_Uri(uri.put()))) return;
+    if (FAILED(args->get_Uri(uri.put()))) return std::nullopt;
     BOOL user = FALSE;
-    BOOL redirected = FALSE;
     args->get_IsUserInitiated(&user);
-    args->get_IsRedirected(&redirected);
     CoString source;
     if (view) view->get_Source(source.put());
-    const std::string to = narrow(uri.get());
-    const std::string from = narrow(source.get());
+    return Request{narrow(uri.get()), narrow(source.get()), user != FALSE};
+}
+
+hosted::Navigation navigation_of(const Request& request, bool in_popup) {
     hosted::Navigation n;
-    n.url = to;
-    n.from = from;
+    n.url = request.to;
+    n.from = request.from;
+    n.user_gesture = request.user;
+    n.in_popup = in_popup;
+    return n;
+}
+
+// `in_popup`: `view` is one of the app's sign-in popups.
+void on_starting(HostedPolicy::State& state, ICoreWebView2* view, ICoreWebView2NavigationStartingEventArgs* args,
+                 bool in_popup) {
+    const auto request = read_request(view, args);
+    if (!request) return;
+    hosted::Navigation n = navigation_of(*request, in_popup);
+    BOOL redirected = FALSE;
+    args->get_IsRedirected(&redirected);
     // NavigationStarting is the main frame's alone; the runtime tells a user's navigation (a link
     // followed, an address typed) from a script's, not a link from a form.
     n.target = hosted::Target::MainFrame;
-    n.trigger = user ? hosted::Trigger::LinkClick : hosted::Trigger::Other;
-    n.user_gesture = user;
+    n.trigger = n.user_gesture ? hosted::Trigger::LinkClick : hosted::Trigger::Other;
     n.redirect = redirected;
-    n.in_popup = in_popup;
     switch (hosted::decide_navigation(state.app, n)) {
         case hosted::NavigationDecision::Allow:
             return;
         case hosted::NavigationDecision::OpenInBrowser:
-            open_in_system_browser(to);
+            open_in_system_browser(request->to);
             break;
         case hosted::NavigationDecision::OpenPopup:
         case hosted::NavigationDecision::Refuse:
@@ -142,21 +161,11 @@ bool open_popup(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2
 
 void on_new_window(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebView2* view,
                    ICoreWebView2NewWindowRequestedEventArgs* args, bool in_popup) {
-    CoString uri;
-    if (FAILED(args->get_Uri(uri.put()))) return;
-    BOOL user = FALSE;
-    args->get_IsUserInitiated(&user);
-    CoString source;
-    if (view) view->get_Source(source.put());
-    const std::string to = narrow(uri.get());
-    const std::string from = narrow(source.get());
-    hosted::Navigation n;
-    n.url = to;
-    n.from = from;
+    const auto request = read_request(view, args);
+    if (!request) return;
+    hosted::Navigation n = navigation_of(*request, in_popup);
     n.target = hosted::Target::NewWindow;
-    n.user_gesture = user;
     n.popup_shaped = popup_shaped(args);
-    n.in_popup = in_popup;
     switch (hosted::decide_navigation(state->app, n)) {
         case hosted::NavigationDecision::OpenPopup:
             // A window of the shell's own; where it cannot be made, the runtime's popup (the same
@@ -164,7 +173,7 @@ void on_new_window(const std::shared_ptr<HostedPolicy::State>& state, ICoreWebVi
             if (!open_popup(state, args)) return;
             break;
         case hosted::NavigationDecision::OpenInBrowser:
-            open_in_system_browser(to);
+            open_in_system_browser(request->to);
             break;
         case hosted::NavigationDecision::Allow:
         case hosted::NavigationDecision::Refuse:
