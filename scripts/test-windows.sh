@@ -64,6 +64,9 @@ wine_settings() {
     "$wineserver" -k
     "$wineserver" -w
     "$wineserver" -p
+    # The desktop's processes start with the first Wine program after a server start, and would
+    # hold a test's output pipes open if that were a program the test ran.
+    "$wine" reg query 'HKCU\Control Panel\Desktop' /v LogPixels >/dev/null 2>&1
 }
 winepath_of() { echo "Z:${1//\//\\}"; }
 wine_settings 96
@@ -128,9 +131,6 @@ run "page script in Chromium on vornex.exe" node --test tests/browser/bridge.tes
 run "WebView2 host checks" node --test tests/windows/webview2_host.test.mjs
 # A sign-in popup's window at 144 DPI: the size its page asks for is in CSS pixels.
 wine_settings 144
-# The desktop's processes start with the first Wine program after a server start, and would hold
-# the test's output pipes open if that were a program the test ran.
-"$wine" reg query 'HKCU\Control Panel\Desktop' /v LogPixels >/dev/null 2>&1
 run "WebView2 host checks at 144 DPI: the sign-in popup's size" env VORNEX_TEST_SCALE=1.5 \
     node --test --test-name-pattern="sign-in popup: the shell's window" tests/windows/webview2_host.test.mjs
 run "vornex.exe as a file" python3 tests/windows/check_exe.py "$build/vornex.exe" --icons-dir resources/icons \
