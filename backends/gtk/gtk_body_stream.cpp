@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "backends/gtk/gtk_ref.hpp"
+
 namespace vornex::gtk {
 namespace {
 
@@ -104,11 +106,9 @@ GInputStream* body_stream(Bytes body) {
     // A memory stream is pollable, so WebKit reads it on the main loop without a thread hop.
     if (body.size() < release_threshold) {
         auto* owned = new Bytes(std::move(body));
-        GBytes* bytes = g_bytes_new_with_free_func(
-            owned->data(), owned->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, owned);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        g_bytes_unref(bytes);
-        return stream;
+        const GBytesRef bytes(g_bytes_new_with_free_func(
+            owned->data(), owned->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, owned));
+        return g_memory_input_stream_new_from_bytes(bytes.get());
     }
     auto* stream = static_cast<ReleasingStream*>(g_object_new(releasing_stream_get_type(), nullptr));
     stream->body = new Bytes(std::move(body));

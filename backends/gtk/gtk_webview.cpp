@@ -134,16 +134,15 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     // As bytes: a message may hold U+0000, which would end a C string.
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    const GBytesRef bytes(jsc_value_to_string_as_bytes(value));
     if (!bytes) return;
     gsize size = 0;
-    const auto* start = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const auto* start = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     const std::string_view sent(start ? start : "", start ? size : 0);
     const auto line_end = sent.find('\n');
     if (line_end != std::string_view::npos)
         w.platform->delegate().on_post_message(w.webview_label, sent.substr(0, line_end),
                                                std::string(sent.substr(line_end + 1)));
-    g_bytes_unref(bytes);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
