@@ -10,6 +10,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -186,12 +187,40 @@ def profile_env(env, folder, frontend=FRONTEND):
                 XDG_CONFIG_HOME=f"{folder}/config", VORNEX_E2E_FRONTEND=frontend)
 
 
+class WindowManagerEnded(Failure):
+    pass
+
+
 class Display:
     """Xvfb on a free display, with openbox when `window_manager` is set (maximizing and closing
     then are real window-manager requests). `preexec_fn` runs in the X server's process before
     it starts (the benchmarks give it the priority of the programs they measure)."""
 
     def __init__(self, screen, window_manager=False, preexec_fn=None):
+        # Now and then, on a fresh machine, openbox ends at once with status 1 on a display that
+        # just came up; a new display is tried then, and the last attempt's own words are reported.
+        for attempt in range(1, 4):
+            self._start_xvfb(screen, preexec_fn)
+            self.wm = None
+            if not window_manager:
+                return
+            with tempfile.TemporaryFile() as wm_output:
+                self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=wm_output, stderr=subprocess.STDOUT)
+                try:
+                    self._wait_for_window_manager()
+                    return
+                except BaseException as failure:
+                    # No caller holds the display yet to close it: an X server left here would
+                    # outlive the run.
+                    self.close()
+                    if not isinstance(failure, WindowManagerEnded) or attempt == 3:
+                        wm_output.seek(0)
+                        said = wm_output.read().decode(errors="replace").strip()
+                        if said and isinstance(failure, Failure):
+                            raise Failure(f"{failure}; openbox said: {said}") from failure
+                        raise
+
+    def _start_xvfb(self, screen, preexec_fn):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp"],
@@ -203,16 +232,6 @@ class Display:
             stop(self.xvfb)
             raise Failure("Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=f":{display}")
-        self.wm = None
-        if window_manager:
-            self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-            try:
-                self._wait_for_window_manager()
-            except BaseException:
-                # No caller holds the display yet to close it: an X server left here would outlive the run.
-                self.close()
-                raise
 
     def _wait_for_window_manager(self):
         """Until openbox manages the screen and says it can activate windows (xdotool's
@@ -227,7 +246,7 @@ class Display:
             if out.startswith("_NET_SUPPORTING_WM_CHECK(WINDOW)") and "_NET_ACTIVE_WINDOW" in out:
                 return
             if self.wm.poll() is not None:
-                raise Failure(f"openbox ended with status {self.wm.returncode}")
+                raise WindowManagerEnded(f"openbox ended with status {self.wm.returncode}")
             time.sleep(0.1)
         raise Failure("openbox did not take the screen within 60 s")
 
